@@ -1,0 +1,31 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace qb {
+
+// Checked float-to-unsigned conversions. A plain cast of NaN, a negative or an
+// out-of-range float to an unsigned type is undefined behaviour, and the audio
+// path must survive any input, so every such conversion goes through here.
+
+// Whole part (toward zero); NaN and negatives give 0; saturates at the top.
+inline std::uint64_t whole_part_u64(double v) {
+    if (!(v > 0.0)) return 0;
+    // 2^64 is exactly representable; anything at or above it saturates.
+    if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(v);
+}
+
+// Nearest integer, halves away from zero; NaN and negatives give 0; saturates.
+inline std::uint64_t round_half_away_u64(double v) {
+    return whole_part_u64(std::round(v));
+}
+
+inline std::uint32_t round_half_away_u32(double v) {
+    const std::uint64_t r = round_half_away_u64(v);
+    const std::uint64_t top = std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(r > top ? top : r);
+}
+
+}  // namespace qb
