@@ -41,10 +41,8 @@ std::optional<double> parse_decimal(std::string_view text) {
     const char* first = text.data() + body;
     const char* last = text.data() + n;
     const auto result = std::from_chars(first, last, value, std::chars_format::general);
-    if (result.ptr != last) {
-        if (result.ec != std::errc::result_out_of_range) return std::nullopt;
-        return std::nullopt;
-    }
+    // Out of range means an infinite value (or a denormal underflow): refused.
+    if (result.ec != std::errc() || result.ptr != last) return std::nullopt;
     if (negative) value = -value;
     if (!std::isfinite(value)) return std::nullopt;
     return value;

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "platform/framework/bounded_queue.h"
+#include "platform/framework/flush_to_zero.h"
+#include "platform/framework/param.h"
+#include "platform/framework/smoother.h"
+#include "platform/framework/text_parse.h"
+
+using namespace qb::fw;
+
+TEST(ParseDecimal, AcceptsOnlyPlainDecimalNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"7", 7.0},   {"+7", 7.0},    {"-12.5", -12.5}, {".5", 0.5},         {"5.", 5.0},
+        {"1e2", 100}, {"1E-1", 0.1},  {"", {}},         {" 7", {}},          {"7 ", {}},
+        {"inf", {}},  {"nan", {}},    {"0x10", {}},     {"1e", {}},          {"--1", {}},
+        {".", {}},    {"1e999", {}},  {"12a", {}},      {"+", {}},           {"1.2.3", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = parse_decimal(c.text);
+        ASSERT_EQ(got.has_value(), c.value.has_value());
+        if (c.value) {
+            EXPECT_DOUBLE_EQ(*got, *c.value);
+        }
+    }
+}
+
+TEST(FormatFixed, RoundsTiesToEvenAndHidesNegativeZero) {
+    EXPECT_EQ(format_fixed(0.5, 0), "0");
+    EXPECT_EQ(format_fixed(1.5, 0), "2");
+    EXPECT_EQ(format_fixed(2.5, 0), "2");
+    EXPECT_EQ(format_fixed(-0.0, 0), "0");
+    EXPECT_EQ(format_fixed(-0.4, 0), "0");
+    EXPECT_EQ(format_fixed(-12.0, 0), "-12");
+}
+
+TEST(LinearSmoother, StepsLinearlyAndLandsExactlyOnTarget) {
+    LinearSmoother s(20.0f, 0.0f);
+    s.set_sample_rate(48000.0f);
+    EXPECT_EQ(s.ramp_steps(), 960);
+    s.set_target(1.0f);
+    float last = 0.0f;
+    for (int i = 0; i < 959; ++i) {
+        const float v = s.next();
+        EXPECT_GT(v, last);
+        last = v;
+    }
+    EXPECT_LT(last, 1.0f);
+    EXPECT_EQ(s.next(), 1.0f);
+    EXPECT_EQ(s.next(), 1.0f);
+    // A jump (activation) takes the target at once.
+    s.set_target(0.25f);
+    s.next();
+    s.set_sample_rate(44100.0f);
+    EXPECT_EQ(s.ramp_steps(), 882);
+    EXPECT_EQ(s.next(), 0.25f);
+}
+
+TEST(Params, RefuseNonFiniteValuesAndClampTheRest) {
+    FloatParamConfig config;
+    config.id = "x";
+    config.range = {-50.0f, 50.0f, 1.0f};
+    config.step = 1.0f;
+    FloatParameter p(config);
+    EXPECT_TRUE(p.set_value(7.4f));
+    EXPECT_EQ(p.value(), 7.0f);
+    EXPECT_FALSE(p.set_value(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_FALSE(p.set_value(std::numeric_limits<float>::infinity()));
+    EXPECT_FALSE(p.set_normalized(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(p.value(), 7.0f);
+    EXPECT_TRUE(p.set_value(1e9f));
+    EXPECT_EQ(p.value(), 50.0f);
+    EXPECT_TRUE(p.set_value(-0.2f));  // rounds to -0, stored as +0
+    EXPECT_FALSE(std::signbit(p.value()));
+
+    ChoiceParameter c("c", "C", {"a", "b", "c", "d"}, 2);
+    EXPECT_FLOAT_EQ(c.normalized(), 2.0f / 3.0f);
+    EXPECT_TRUE(c.set_normalized(0.5f));  // 1.5 rounds half away from zero
+    EXPECT_EQ(c.index(), 2);
+    EXPECT_TRUE(c.set_value(99.0f));
+    EXPECT_EQ(c.index(), 3);
+    EXPECT_FALSE(c.set_value(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(c.index(), 3);
+
+    BoolParameter b("b", "B", false);
+    EXPECT_TRUE(b.set_normalized(0.51f));
+    EXPECT_TRUE(b.on());
+    EXPECT_TRUE(b.set_normalized(0.5f));
+    EXPECT_FALSE(b.on());
+}
+
+TEST(SkewedRange, MapsBothWays) {
+    const FloatRange r{20.0f, 250.0f, 0.5f};
+    EXPECT_FLOAT_EQ(r.normalize(20.0f), 0.0f);
+    EXPECT_FLOAT_EQ(r.normalize(250.0f), 1.0f);
+    EXPECT_FLOAT_EQ(r.normalize(20.0f + 230.0f * 0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(r.denormalize(0.5f), 20.0f + 230.0f * 0.25f);
+}
+
+TEST(BoundedQueue, RefusesWhenFullAndKeepsOrder) {
+    BoundedQueue<int> q(4);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(q.try_push(i));
+    EXPECT_FALSE(q.try_push(99));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(q.try_pop(), i);
+    EXPECT_FALSE(q.try_pop().has_value());
+}
+
+TEST(BoundedQueue, ManyProducersLoseNothingThatWasAccepted) {
+    BoundedQueue<int> q(1024);
+    constexpr int kPerThread = 20000;
+    std::atomic<long> pushed_sum{0}, popped_sum{0};
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        while (!done.load() || q.free_places() != q.capacity()) {
+            if (auto v = q.try_pop()) popped_sum += *v;
+        }
+    });
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 3; ++t)
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                if (q.try_push(t * kPerThread + i)) pushed_sum += t * kPerThread + i;
+        });
+    for (auto& p : producers) p.join();
+    done = true;
+    consumer.join();
+    EXPECT_EQ(pushed_sum.load(), popped_sum.load());
+}
+
+TEST(FlushToZeroScope, RestoresThePreviousMode) {
+    ASSERT_FALSE(FlushToZeroScope::enabled());
+    {
+        FlushToZeroScope outer;
+        EXPECT_TRUE(FlushToZeroScope::enabled());
+        volatile float tiny = 1e-38f;
+        volatile float r = tiny * 1e-3f;
+        EXPECT_EQ(r, 0.0f);
+        {
+            FlushToZeroScope inner;
+        }
+        EXPECT_TRUE(FlushToZeroScope::enabled());  // the inner scope found it on and left it on
+    }
+    EXPECT_FALSE(FlushToZeroScope::enabled());
+}
