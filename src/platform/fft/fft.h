@@ -1,0 +1,47 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+
+namespace qb {
+
+// A complex value as the transforms lay it out: real part first.
+struct Complex {
+    float re;
+    float im;
+};
+
+// Real-to-complex transform of a fixed even length N: N reals in, N/2 + 1
+// complex values out, unnormalised. A plan keeps work state of its own, so one
+// plan serves one engine instance; running it allocates nothing.
+class RealFftForward {
+public:
+    virtual ~RealFftForward() = default;
+    virtual std::size_t length() const = 0;
+    // Complex values of caller scratch that run() needs (may be 0).
+    virtual std::size_t scratch_len() const = 0;
+    // The input may be overwritten.
+    virtual void run(float* in, Complex* out, Complex* scratch) = 0;
+};
+
+// Complex-to-real transform of a fixed even length N: N/2 + 1 complex values
+// in, N reals out, unnormalised (forward then inverse multiplies by N). The
+// imaginary parts of the first and last input value must be 0.
+class RealFftInverse {
+public:
+    virtual ~RealFftInverse() = default;
+    virtual std::size_t length() const = 0;
+    virtual std::size_t scratch_len() const = 0;
+    // The input may be overwritten.
+    virtual void run(Complex* in, float* out, Complex* scratch) = 0;
+};
+
+// Makes plans. Planning allocates: do it while configuring, never on the
+// audio thread. Throws std::invalid_argument for a length that is zero, odd
+// or too large, and std::bad_alloc when the plan cannot be made.
+class FftPlanner {
+public:
+    std::shared_ptr<RealFftForward> plan_forward(std::size_t n);
+    std::shared_ptr<RealFftInverse> plan_inverse(std::size_t n);
+};
+
+}  // namespace qb
