@@ -1,0 +1,190 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "detector/transient_detector.h"
+#include "dsp/biquad.h"
+#include "dsp/channel_formant_state.h"
+#include "dsp/engine_mode.h"
+#include "dsp/interpolation.h"
+#include "dsp/mode_timings.h"
+#include "dsp/splice_search.h"
+#include "formant/formant_analyzer.h"
+
+namespace qb {
+
+// Sample rate of the decimated ring that the coarse splice search scans.
+inline constexpr float DECIMATED_RATE = 12000.0f;
+
+// Time-domain pitch shifter of Studio, Live and Classic.
+//
+// Every channel is written into a ring and played back by a fractional read
+// head whose delay grows by (1 - ratio) samples per sample, which lowers the
+// pitch. Once the delay has grown, the head moves back to a shorter delay at a
+// point where the signal lines up with what it was about to play, and the old
+// position (head B) crossfades into the new one (head A). Pick attacks
+// reported by the detector steer head A so they are neither smeared by a
+// crossfade nor doubled by a splice.
+//
+// Per sample: process_channel for every channel, then control_step once. The
+// taps that a control step prepares serve the next sample. Everything is
+// sized by configure; reset, apply_mode and the per-sample path never
+// allocate.
+struct SpliceShifter {
+    // Timing fields (apply_mode; configure writes the Studio set).
+    bool latency_compensated = true;
+    double target_delay = 0.0;
+    double min_delay = 0.0;
+    double max_delay = 0.0;
+    double min_jump = 0.0;
+    std::uint64_t splice_check_period = 0;
+    std::uint64_t ncc_length = 0;
+    double pre_roll = 0.0;
+    double jump_tolerance = 0.0;
+    double onset_hold = 0.0;
+    double search_margin = 0.0;
+    double search_span = 0.0;
+    float corr_threshold = 0.0f;
+    std::uint32_t threshold_exponent = 0;
+    float min_crossfade = 0.0f;
+    float max_crossfade = 0.0f;
+    float onset_crossfade = 0.0f;
+    float onset_min_corr = 0.0f;
+    bool windowed_ncc = true;
+    bool sinc_interp = true;
+    bool onset_splicing = true;
+
+    // State, buffers and coefficients.
+    std::optional<std::uint64_t> last_onset;
+    std::vector<std::vector<float>> input_rings;
+    std::vector<std::vector<float>> residual_rings;
+    std::vector<float> mono_ring;
+    std::vector<float> decimated_ring;
+    InterpolationTable interp_table;
+    FormantAnalyzer formant_analyzer;
+    std::vector<ChannelFormantState> channel_formant;
+    std::vector<ReflectionCoeffs> coeff_history;
+    std::vector<float> search_window;
+    std::vector<float> search_reference;
+    std::vector<float> search_region;
+    std::vector<float> fine_scores;
+    TransientDetector detector;
+    float pending_age = 0.0f;
+    OnsetKind pending_kind = OnsetKind::NoOnset;
+    std::uint64_t ring_mask = 0;
+    std::uint64_t write_pos = 0;
+    std::uint64_t decimated_mask = 0;
+    std::uint64_t decimation = 1;
+    std::array<float, 4> aa_state{};
+    double delay_a = 0.0;
+    double delay_b = 0.0;
+    InterpTaps taps_a;
+    InterpTaps taps_b;
+    std::uint64_t splice_countdown = 1;
+    std::uint64_t hold_countdown = 0;
+    double drift_ramp = 1.0;
+    std::uint64_t formant_start_countdown = 0;
+    std::uint64_t formant_latency = 0;
+    float sample_rate = 48000.0f;
+    float ratio = 1.0f;
+    BiquadCoeffs aa_coeffs{};
+    float xfade_pos = 0.0f;
+    float xfade_len = 1.0f;
+    float splice_corr = 1.0f;
+    float gain_a = 1.0f;
+    float gain_b = 0.0f;
+    std::array<float, 2> level_sum{};  // sum over the channels of |x| and of x
+    BiquadCoeffs xover_lp{};
+    BiquadCoeffs xover_hp{};
+    float formant_mix = 0.0f;
+    float formant_target = 0.0f;
+    bool crossfading = false;
+    bool primed = false;
+    bool formant_active = false;
+
+    // The 48 kHz defaults: Studio timings, filters for 48 kHz, no buffers.
+    SpliceShifter();
+
+    // Buffers hold audio history by value; a copy would be an accident.
+    SpliceShifter(const SpliceShifter&) = delete;
+    SpliceShifter& operator=(const SpliceShifter&) = delete;
+    SpliceShifter(SpliceShifter&&) = default;
+    SpliceShifter& operator=(SpliceShifter&&) = default;
+
+    // Sizes every buffer for the channel count and rate, sets the filters,
+    // the detector and the analyser, writes the Studio timings and resets.
+    void configure(std::uint64_t channels, float sample_rate);
+
+    // Clears the audio history and the splice state; sizes, coefficients,
+    // timings, formant_target, primed and ratio stay.
+    void reset();
+
+    // Writes the timing fields of `mode` (HQ takes Studio's) and restarts the
+    // heads at min_delay. The rings and the detector keep their history.
+    void apply_mode(EngineMode mode);
+
+    // Stores one input sample of channel c (below the configured count) and
+    // returns the shifted sample and the input delayed by the latency.
+    WetDry process_channel(std::size_t channel, float x);
+
+    // Once per sample, after process_channel for every channel.
+    void control_step(float ratio);
+
+    // The delay of the dry path and the latency reported for this mode:
+    // target_delay when latency_compensated, else min_delay + pre_roll,
+    // rounded half away from zero.
+    std::uint32_t latency() const;
+
+    // Taps for a read point `delay` samples behind write_pos.
+    InterpTaps interpolation_taps(double delay) const;
+
+    // Head A, blended with head B while a crossfade runs.
+    float read_heads(const std::vector<float>& ring) const;
+
+    // Splice search over new delays lo..hi of head A, which now sits at cur.
+    SpliceSearchResult find_splice_point(double cur, double lo, double hi);
+
+    // Plain normalised correlation of the n-sample mono windows at delays da
+    // and db, clamped to 0..1.
+    float normalized_xcorr(std::uint64_t n, double da, double db) const;
+
+    // Moves head A to new_delay and head B to the old one, and starts a
+    // crossfade of at least CROSSFADE_FLOOR samples.
+    void start_crossfade(double new_delay, float corr, float length);
+
+private:
+    // Search-window set-up kept between searches: the weights are only
+    // recomputed when the window length or shape changes.
+    std::uint64_t search_window_length = 0;
+    bool search_window_shaped = false;
+
+    enum class NextStep { Progress, Taps };
+
+    void write_timings(const ModeTimings& t);
+    void restart_heads();
+    std::uint64_t ring_size() const { return ring_mask + 1; }
+    std::uint64_t prepare_search_window(std::uint64_t& off);
+
+    void periodic_splice_check();
+    void crossfade_progress(double drift, double cap);
+    NextStep register_attack(OnsetKind kind, float look_back);
+    NextStep advance_pending();
+    NextStep shorten_or_place();
+    void shorten_crossfade();
+    NextStep place_compensated();
+    void place_uncompensated();
+    double compensated_target() const;
+    float onset_length() const;
+    void onset_splice(double target, float length);
+
+    // Formant-correction hooks; the path is not wired in yet, so they do
+    // nothing and formant_active stays false.
+    void formant_store_history() {}
+    void formant_control() {}
+    float formant_channel(std::size_t, float wet) { return wet; }
+};
+
+}  // namespace qb
