@@ -28,4 +28,13 @@ inline std::uint32_t round_half_away_u32(double v) {
     return static_cast<std::uint32_t>(r > top ? top : r);
 }
 
+// Whole value of an already rounded double as a signed 64-bit count; NaN gives
+// 0, values beyond the range saturate at the nearer end.
+inline std::int64_t saturate_i64(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (v < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
 }  // namespace qb

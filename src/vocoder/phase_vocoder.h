@@ -1,0 +1,120 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "detector/transient_detector.h"
+#include "dsp/engine_mode.h"
+#include "platform/fft/fft.h"
+
+namespace qb {
+
+// One audio channel of the phase vocoder: its rings and what the next frame
+// needs to know of the previous one.
+struct VocoderChannel {
+    std::vector<float> in_ring;          // 2N input samples, by counter & ring_mask
+    std::vector<float> out_ring;         // 2N overlap-add sums, cleared as read
+    std::vector<float> prev_mags;        // N/2 + 1
+    std::vector<float> prev_phases;      // N/2 + 1
+    std::vector<float> prev_offset;      // peak phase offsets, by peak bin
+    std::vector<std::int32_t> prev_owner;  // peak bin owning each bin, -1 for none
+    bool has_history = false;
+};
+
+// Pitch engine for HQ: a phase vocoder with peak locking.
+//
+// Every hop (N/4 samples) each channel's last N samples are analysed with a
+// zero-phase Hann window; the spectrum is cut into regions around its peaks
+// and each region moves as a whole to the peak's lowered frequency, carrying
+// its bins' phases relative to the peak (peak locking keeps partials from
+// smearing). A peak's phase offset is carried from the peak that owned its bin
+// in the previous frame; at a pick attack the region restarts from its
+// analysis phases so the attack keeps its shape. Frames overlap-add into an
+// output ring, so the wet output, like the dry one, is exactly N samples late.
+//
+// configure() is the only operation that allocates; the per-sample calls run
+// on the audio thread without allocation or locks.
+struct PhaseVocoder {
+    std::optional<std::uint64_t> onset_pos;
+    std::vector<float> window;
+    std::vector<VocoderChannel> channels;
+    std::vector<float> frame;
+    std::vector<Complex> spectrum;
+    std::vector<Complex> out_spectrum;
+    std::vector<float> mags;
+    std::vector<float> phases;
+    std::vector<std::uint64_t> peaks;    // capacity N/2 + 1, never grown by a frame
+    std::vector<std::int32_t> bin_owner;
+    std::vector<float> peak_offset;
+    std::vector<float> log_env;
+    std::vector<float> cepstrum;
+    std::vector<Complex> log_spectrum;
+    std::vector<Complex> scratch;
+    TransientDetector detector;
+    std::shared_ptr<RealFftForward> forward_plan;
+    std::shared_ptr<RealFftInverse> inverse_plan;
+    std::uint64_t fft_size = 0;
+    std::uint64_t hop = 0;
+    std::uint64_t ring_mask = 0;
+    std::uint64_t counter = 0;
+    std::uint64_t phase_ref = 0;
+    float sample_rate = 0.0f;
+    float ratio = 1.0f;
+    float ola_gain = 0.0f;
+    float level_sum[2] = {0.0f, 0.0f};
+    float formant_amount = 0.0f;
+    float formant_target = 0.0f;
+
+    // Configured for one channel at 48 kHz.
+    PhaseVocoder();
+    // Plans hold per-instance work state and must not be shared, so no copies.
+    PhaseVocoder(const PhaseVocoder&) = delete;
+    PhaseVocoder& operator=(const PhaseVocoder&) = delete;
+    PhaseVocoder(PhaseVocoder&&) = default;
+    PhaseVocoder& operator=(PhaseVocoder&&) = default;
+
+    // Sizes every buffer and plans the transforms for the channel count and
+    // sample rate, then resets. Should an allocation fail, it throws and the
+    // vocoder keeps its previous configuration untouched.
+    void configure(std::uint64_t channel_count, float rate);
+    // Clears all audio state; formant_amount jumps to formant_target.
+    void reset();
+    // Stores one input sample of a channel (index below the channel count) and
+    // returns that channel's output and its input, both N samples late.
+    WetDry push_sample(std::size_t channel, float x);
+    // Once per sample, after every channel was pushed.
+    void process_sample(float pitch_ratio);
+    // N: the latency in samples.
+    std::uint32_t fft_length() const;
+
+private:
+    void run_frame(std::uint64_t f);
+    void process_channel(VocoderChannel& ch, std::uint64_t f, bool transient);
+
+    // Formant correction hooks: the ramp at each frame, the envelope of a
+    // channel's frame and the factor of one output bin.
+    void formant_ramp();
+    void formant_envelope();
+    float formant_factor(std::uint64_t out_bin, std::uint64_t src_bin) const;
+};
+
+// FFT length for a sample rate: the smallest power of two not below the whole
+// part of 0.17066666 x rate, at least 256.
+std::uint64_t vocoder_fft_size(float rate);
+
+// Where an attack at p stands to the frame written from f: whether the frame
+// is transient (the attack lies from half a hop before its centre up to its
+// end) and whether the phase origin moves to the frame's centre (the attack
+// lies within half a hop of it).
+struct TransientWindow {
+    bool transient;
+    bool move_phase_ref;
+};
+TransientWindow transient_window(std::uint64_t p, std::uint64_t f, std::uint64_t n, std::uint64_t hop);
+
+// Brings a phase into [-pi, pi).
+float wrap_phase(float phi);
+
+}  // namespace qb
