@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "dsp/correlation_kernel.h"
+#include "signal_helpers.h"
+
+namespace qb::test {
+namespace {
+
+// Fills the rings with `in` at ratio 1 (the heads stay put and no splice is
+// accepted, so only the history matters).
+void feed(SpliceShifter& s, const std::vector<float>& in) {
+    for (float x : in) {
+        s.process_channel(0, x);
+        s.control_step(1.0f);
+    }
+}
+
+std::vector<float> periodic(std::size_t period, std::size_t n) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<float> cycle(period);
+    for (float& v : cycle) v = u(rng);
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = cycle[i % period];
+    return out;
+}
+
+TEST(CorrelationKernel, ManyCandidatesAtOnceEqualThePlainLoopBitForBit) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> ref(300), wt(300 * 4), region(700);
+    for (float& v : ref) v = u(rng);
+    for (float& v : wt) v = u(rng) * u(rng);
+    for (float& v : region) v = u(rng);
+    for (std::size_t stride : {1u, 4u}) {
+        for (std::size_t count : {1u, 7u, 8u, 9u, 33u, 70u, 399u}) {
+            std::vector<float> dot(count), en(count);
+            correlate_many(ref.data(), wt.data(), stride, region.data(), 300, count, dot.data(), en.data());
+            for (std::size_t c = 0; c < count; ++c) {
+                float d = 0.0f, e = 0.0f;
+                for (std::size_t k = 0; k < 300; ++k) {
+                    d += ref[k] * region[c + k];
+                    e += wt[k * stride] * (region[c + k] * region[c + k]);
+                }
+                ASSERT_EQ(dot[c], d) << stride << " " << count << " " << c;
+                ASSERT_EQ(en[c], e) << stride << " " << count << " " << c;
+            }
+        }
+    }
+}
+
+TEST(SpliceSearch, FindsTheShortestWholePeriodBackOnAPeriodicSignal) {
+    struct Case {
+        EngineMode mode;
+        double cur;
+        double expect;
+    };
+    // Period 200; every whole period back matches perfectly, and the bias
+    // picks the shortest allowed delay. Studio's windowed search starts above
+    // L + 1 = 1153 at ratio 1.
+    const Case cases[] = {{EngineMode::Live, 1000.0, 200.0},
+                          {EngineMode::Classic, 1300.25, 100.25},
+                          {EngineMode::Studio, 2500.0, 1300.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        auto s = make_shifter(1, 48000.0f, c.mode);
+        feed(*s, periodic(200, 20000));
+        const SpliceSearchResult r = s->find_splice_point(c.cur, s->min_delay, c.cur - s->min_jump);
+        EXPECT_EQ(r.status, SpliceStatus::Found);
+        EXPECT_NEAR(r.delay, c.expect, 0.01);
+        EXPECT_GT(r.corr, 0.999f);
+    }
+}
+
+TEST(SpliceSearch, EmptyNarrowAndSilentRanges) {
+    auto s = make_shifter(1, 48000.0f, EngineMode::Live);
+    feed(*s, periodic(200, 20000));
+    EXPECT_EQ(s->find_splice_point(1000.0, 100.2, 100.8).status, SpliceStatus::NoCandidates);
+    // A single coarse candidate can only be at the edge.
+    EXPECT_EQ(s->find_splice_point(1000.0, 500.0, 501.0).status, SpliceStatus::AtEdge);
+
+    auto quiet = make_shifter(1, 48000.0f, EngineMode::Live);
+    feed(*quiet, std::vector<float>(20000, 0.0f));
+    const SpliceSearchResult r = quiet->find_splice_point(1000.0, 99.5, 700.0);
+    EXPECT_EQ(r.status, SpliceStatus::Found);
+    EXPECT_EQ(r.corr, 0.0f);
+    EXPECT_EQ(r.delay, 100.0);
+}
+
+TEST(SpliceSearch, NormalizedXcorrClampsAntiCorrelationToZero) {
+    auto s = make_shifter(1, 48000.0f, EngineMode::Live);
+    feed(*s, periodic(200, 20000));
+    EXPECT_NEAR(s->normalized_xcorr(150, 500.0, 700.0), 1.0f, 1e-5f);
+    EXPECT_EQ(s->normalized_xcorr(0, 500.0, 700.0), 0.0f);
+    auto sine_fed = make_shifter(1, 48000.0f, EngineMode::Live);
+    feed(*sine_fed, sine(480.0, 48000.0, 20000));  // period 100: 50 samples is half a period
+    EXPECT_EQ(sine_fed->normalized_xcorr(400, 500.0, 550.0), 0.0f);
+}
+
+TEST(Crossfade, GainLawAtTheCorrelationExtremes) {
+    for (float t : {0.0f, 0.125f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        SCOPED_TRACE(t);
+        const CrossfadeGains same = crossfade_gains(t, 1.0f);
+        EXPECT_NEAR(same.a + same.b, 1.0f, 1e-6f);
+        EXPECT_NEAR(same.a, 0.5f - 0.5f * std::cos(3.1415927f * t), 1e-7f);
+        const CrossfadeGains unrelated = crossfade_gains(t, 0.0f);
+        EXPECT_NEAR(unrelated.a * unrelated.a + unrelated.b * unrelated.b, 1.0f, 1e-6f);
+        EXPECT_NEAR(unrelated.a, std::sin(3.1415927f * t / 2.0f), 1e-7f);
+    }
+}
+
+TEST(Crossfade, StartMovesBothHeadsAndRunsAtLeast32Samples) {
+    auto s = make_shifter(1, 48000.0f, EngineMode::Live);
+    s->delay_a = 500.0;
+    for (float len : {4.0f, std::nanf("")}) {
+        const double old = s->delay_a;
+        s->start_crossfade(100.5, 0.75f, len);
+        EXPECT_EQ(s->delay_b, old);
+        EXPECT_EQ(s->delay_a, 100.5);
+        EXPECT_EQ(s->xfade_len, 32.0f);
+        EXPECT_TRUE(s->crossfading);
+        EXPECT_EQ(s->gain_a, 0.0f);
+        EXPECT_EQ(s->gain_b, 1.0f);
+        EXPECT_EQ(s->splice_corr, 0.75f);
+    }
+    s->start_crossfade(200.0, 1.0f, 100.0f);
+    EXPECT_EQ(s->delay_b, 100.5);
+    int steps = 0;
+    while (s->crossfading) {
+        s->process_channel(0, 0.0f);
+        s->control_step(1.0f);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 100);
+}
+
+}  // namespace
+}  // namespace qb::test
