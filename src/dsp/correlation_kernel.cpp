@@ -10,7 +10,7 @@ typedef float Lanes __attribute__((vector_size(32)));
 constexpr std::size_t LANES = 8;
 
 template <std::size_t NV>
-void correlate_block(const float* ref, const float* wt, std::size_t stride, const float* region,
+[[gnu::always_inline]] inline void correlate_block(const float* ref, const float* wt, std::size_t stride, const float* region,
                      std::size_t len, float* dot, float* en) {
     Lanes d[NV];
     Lanes e[NV];
@@ -34,6 +34,16 @@ void correlate_block(const float* ref, const float* wt, std::size_t stride, cons
 
 }  // namespace
 
+// Where the loader can pick a variant per processor, an AVX2 copy runs the
+// eight lanes in one instruction. Contraction stays off in every copy, so all
+// variants give the same bits.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#define QB_CORRELATE_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define QB_CORRELATE_CLONES
+#endif
+
+QB_CORRELATE_CLONES
 void correlate_many(const float* ref, const float* wt, std::size_t stride, const float* region,
                     std::size_t len, std::size_t count, float* dot, float* en) {
     std::size_t c = 0;

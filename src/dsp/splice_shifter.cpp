@@ -262,15 +262,18 @@ void SpliceShifter::periodic_splice_check() {
         if (p < head + static_cast<double>(max_crossfade) && p > head - grace && delay_a < max_delay + grace) return;
     }
 
-    const SpliceSearchResult r = find_splice_point(delay_a, min_delay, hi);
-    if (r.status == SpliceStatus::NoCandidates) return;
-
     // The needed correlation falls from corr_threshold to 0 as head A drifts
     // toward max_delay. Classic's infinite threshold is never met, not even
     // where it turns into NaN (infinity x 0).
     const double w = std::clamp((hi - min_delay) / std::max(1.0, max_delay - min_jump - min_delay), 0.0, 1.0);
     const float need = corr_threshold * (1.0f - static_cast<float>(std::pow(w, static_cast<double>(threshold_exponent))));
     const bool forced = delay_a >= max_delay;
+    // A correlation never exceeds 1: when no result could be accepted, the
+    // search would only be thrown away.
+    if (!forced && !(need <= 1.0f)) return;
+
+    const SpliceSearchResult r = find_splice_point(delay_a, min_delay, hi);
+    if (r.status == SpliceStatus::NoCandidates) return;
     if (!forced && !(r.status == SpliceStatus::Found && r.corr >= need)) return;
 
     const float jump = static_cast<float>(delay_a) - static_cast<float>(r.delay);

@@ -90,6 +90,25 @@ TEST(SpliceSearch, EmptyNarrowAndSilentRanges) {
     EXPECT_EQ(r.delay, 100.0);
 }
 
+// One bad sample poisons the decimated ring (through its low-pass) until the
+// next reset, so every coarse score is NaN; the search must still answer with
+// a delay in range rather than an unset winner.
+TEST(SpliceSearch, NaNHistoryStillGivesADelayInRange) {
+    for (EngineMode mode : {EngineMode::Studio, EngineMode::Live}) {
+        auto s = make_shifter(1, 48000.0f, mode);
+        auto in = periodic(200, 20000);
+        in[15000] = std::nanf("");
+        feed(*s, in);
+        const double cur = 2500.0;
+        const SpliceSearchResult r = s->find_splice_point(cur, s->min_delay, cur - s->min_jump);
+        EXPECT_EQ(r.status, SpliceStatus::AtEdge);
+        EXPECT_GE(r.corr, 0.0f);
+        EXPECT_LE(r.corr, 1.0f);
+        EXPECT_GE(r.delay, s->min_delay);
+        EXPECT_LE(r.delay, cur - s->min_jump);
+    }
+}
+
 TEST(SpliceSearch, NormalizedXcorrClampsAntiCorrelationToZero) {
     auto s = make_shifter(1, 48000.0f, EngineMode::Live);
     feed(*s, periodic(200, 20000));
