@@ -1,0 +1,107 @@
+// Activation for a sample rate and block sizes, deactivation, start and stop
+// of processing, and the reset of the audio state.
+#include <cmath>
+
+#include "host/callbacks.h"
+#include "host/clap_wrapper.h"
+#include "platform/framework/flush_to_zero.h"
+
+namespace qb {
+namespace {
+
+// Rates beyond any real interface; a larger one would size the engines'
+// buffers from a figure no host means.
+constexpr double MAX_SAMPLE_RATE = 768000.0;
+
+bool usable_sample_rate(double rate) { return std::isfinite(rate) && rate > 0.0 && rate <= MAX_SAMPLE_RATE; }
+
+}  // namespace
+
+void finish_init_context(ClapWrapper& w, SetupContext& context) noexcept {
+    const std::optional<std::uint32_t> latency = context.latency;
+    context.latency.reset();
+    if (!latency) return;
+    const std::uint32_t previous = w.current_latency.exchange(*latency);
+    // A change noticed while the plug-in was inactive was kept back for this
+    // activation, which is the moment CLAP lets the plug-in announce it.
+    if (previous != *latency || (w.activating.load() && w.latency_unannounced.load()))
+        post_main_thread_task(w, MainThreadTask{TaskKind::LatencyUpdated, 0, 0.0f});
+}
+
+bool CLAP_ABI clap_activate(const clap_plugin_t* plugin, double sample_rate, std::uint32_t min_frames,
+                            std::uint32_t max_frames) noexcept {
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w) return false;
+    if (!usable_sample_rate(sample_rate)) return false;
+    return guarded(false, [&] {
+        const AudioLayout layout = w->current_layout.load();
+        StreamConfig config;
+        config.sample_rate = static_cast<float>(sample_rate);
+        config.min_block_size = min_frames;
+        config.max_block_size = max_frames;
+        config.process_mode = static_cast<ProcessMode>(w->process_mode.load());
+
+        // Smoothers jump to their targets before the lock: nothing is being
+        // processed while the host activates.
+        w->params->set_sample_rate(config.sample_rate);
+
+        // Allocate before taking the lock, and outside initialize's success
+        // path, so a failure leaves the old buffers in place.
+        BlockBuffers buffers = BlockBuffers::make(layout, max_frames);
+        SetupContext context;
+        w->activating.store(true);
+        bool ok = false;
+        {
+            std::lock_guard<std::mutex> lock(w->plugin_lock);
+            ok = w->plugin->initialize(layout, config, context);
+            if (ok) {
+                w->block_buffers = std::move(buffers);
+                w->stream_config.store(config);
+            }
+        }
+        if (ok) w->active.store(true);
+        finish_init_context(*w, context);
+        w->activating.store(false);
+        return ok;
+    });
+}
+
+void CLAP_ABI clap_deactivate(const clap_plugin_t* plugin) noexcept {
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w) return;
+    guarded_void([&] {
+        { std::lock_guard<std::mutex> lock(w->plugin_lock); }
+        w->active.store(false);
+    });
+}
+
+bool CLAP_ABI clap_start_processing(const clap_plugin_t* plugin) noexcept {
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w) return false;
+    return guarded(false, [&] {
+        w->last_process_status.store(LastProcessStatus{ProcessStatus::Normal, 0});
+        w->processing.store(true);
+        fw::FlushToZeroScope ftz;
+        std::lock_guard<std::mutex> lock(w->plugin_lock);
+        w->plugin->reset();
+        return true;
+    });
+}
+
+void CLAP_ABI clap_stop_processing(const clap_plugin_t* plugin) noexcept {
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w) return;
+    w->processing.store(false);
+}
+
+void CLAP_ABI clap_reset(const clap_plugin_t* plugin) noexcept {
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w) return;
+    guarded_void([&] {
+        fw::FlushToZeroScope ftz;
+        std::lock_guard<std::mutex> lock(w->plugin_lock);
+        w->plugin->reset();
+    });
+}
+
+}  // namespace qb

@@ -1,0 +1,96 @@
+#pragma once
+// A small value that several threads read and write whole. Readers never
+// block and never see half of a write: a sequence counter, odd while a write
+// is under way, tells them to read again. Writers take turns on the counter.
+// Nothing allocates, so the audio thread may use it.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <type_traits>
+
+namespace qb {
+
+template <typename T>
+class AtomicCell {
+    static_assert(std::is_trivially_copyable_v<T>);
+    static constexpr std::size_t WORDS = (sizeof(T) + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t);
+
+  public:
+    explicit AtomicCell(const T& value = T{}) { write_words(value); }
+    AtomicCell(const AtomicCell&) = delete;
+    AtomicCell& operator=(const AtomicCell&) = delete;
+
+    T load() const noexcept {
+        for (;;) {
+            const std::uint64_t before = sequence_.load(std::memory_order_acquire);
+            if (before & 1u) continue;
+            std::array<std::uint64_t, WORDS> raw{};
+            for (std::size_t i = 0; i < WORDS; ++i) raw[i] = words_[i].load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (sequence_.load(std::memory_order_relaxed) == before) {
+                T out;
+                std::memcpy(static_cast<void*>(&out), raw.data(), sizeof(T));
+                return out;
+            }
+        }
+    }
+
+    void store(const T& value) noexcept {
+        std::uint64_t seq = sequence_.load(std::memory_order_relaxed);
+        for (;;) {
+            if (seq & 1u) {
+                seq = sequence_.load(std::memory_order_relaxed);
+                continue;
+            }
+            if (sequence_.compare_exchange_weak(seq, seq + 1, std::memory_order_acquire, std::memory_order_relaxed))
+                break;
+        }
+        std::atomic_thread_fence(std::memory_order_release);
+        write_words(value);
+        sequence_.store(seq + 2, std::memory_order_release);
+    }
+
+  private:
+    void write_words(const T& value) noexcept {
+        std::array<std::uint64_t, WORDS> raw{};
+        std::memcpy(raw.data(), static_cast<const void*>(&value), sizeof(T));
+        for (std::size_t i = 0; i < WORDS; ++i) words_[i].store(raw[i], std::memory_order_relaxed);
+    }
+
+    std::atomic<std::uint64_t> sequence_{0};
+    std::array<std::atomic<std::uint64_t>, WORDS> words_{};
+};
+
+// An AtomicCell that may be empty. The flag and the value are stored side by
+// side, fully initialised, so no indeterminate bytes of an empty optional
+// ever pass through the cell.
+template <typename T>
+class OptionalCell {
+  public:
+    explicit OptionalCell(const std::optional<T>& value = std::nullopt) : cell_(to_slot(value)) {}
+
+    std::optional<T> load() const noexcept {
+        const Slot slot = cell_.load();
+        return slot.present ? std::optional<T>(slot.value) : std::nullopt;
+    }
+    void store(const std::optional<T>& value) noexcept { cell_.store(to_slot(value)); }
+
+  private:
+    struct Slot {
+        bool present = false;
+        T value{};
+    };
+    static Slot to_slot(const std::optional<T>& value) {
+        Slot slot;
+        if (value) {
+            slot.present = true;
+            slot.value = *value;
+        }
+        return slot;
+    }
+    AtomicCell<Slot> cell_;
+};
+
+}  // namespace qb

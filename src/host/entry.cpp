@@ -1,0 +1,56 @@
+// The library's entry and its plug-in factory, which offers the one plug-in.
+#include "host/entry.h"
+
+#include <string_view>
+
+#include "host/clap_wrapper.h"
+#include "host/descriptor.h"
+#include "platform/framework/logger.h"
+
+namespace qb {
+namespace {
+
+uint32_t CLAP_ABI factory_get_plugin_count(const clap_plugin_factory_t*) noexcept {
+    return guarded(0u, [] {
+        factory_descriptor();
+        return 1u;
+    });
+}
+
+const clap_plugin_descriptor_t* CLAP_ABI factory_get_plugin_descriptor(const clap_plugin_factory_t*,
+                                                                         std::uint32_t index) noexcept {
+    return guarded(static_cast<const clap_plugin_descriptor_t*>(nullptr), [&]() -> const clap_plugin_descriptor_t* {
+        const PluginDescriptor& descriptor = factory_descriptor();
+        return index == 0 ? descriptor.get() : nullptr;
+    });
+}
+
+const clap_plugin_t* CLAP_ABI factory_create_plugin(const clap_plugin_factory_t*, const clap_host_t* host,
+                                                    const char* plugin_id) noexcept {
+    if (!plugin_id) return nullptr;
+    return guarded(static_cast<const clap_plugin_t*>(nullptr), [&]() -> const clap_plugin_t* {
+        const std::string_view want(plugin_id);
+        if (want != std::string_view(factory_descriptor().get()->id)) return nullptr;
+        std::shared_ptr<ClapWrapper> wrapper = ClapWrapper::create(host);
+        return wrapper ? wrapper->clap() : nullptr;
+    });
+}
+
+constexpr clap_plugin_factory_t FACTORY = {factory_get_plugin_count, factory_get_plugin_descriptor,
+                                           factory_create_plugin};
+
+}  // namespace
+
+bool CLAP_ABI entry_init(const char*) noexcept {
+    fw::install_logger();
+    return true;
+}
+
+void CLAP_ABI entry_deinit() noexcept {}
+
+const void* CLAP_ABI entry_get_factory(const char* factory_id) noexcept {
+    if (!factory_id || std::string_view(factory_id) != CLAP_PLUGIN_FACTORY_ID) return nullptr;
+    return &FACTORY;
+}
+
+}  // namespace qb
