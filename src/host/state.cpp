@@ -1,19 +1,133 @@
-// The "clap.state" extension. Saving and loading are not offered yet: both
-// answer false, so a host keeps its project without the plug-in's state.
+// The "clap.state" extension and the application of a loaded state.
+#include "host/state.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
 #include "host/state_channel.h"
+#include "platform/framework/flush_to_zero.h"
 
 namespace qb {
 namespace {
 
-bool CLAP_ABI state_save(const clap_plugin_t*, const clap_ostream_t*) noexcept { return false; }
-bool CLAP_ABI state_load(const clap_plugin_t*, const clap_istream_t*) noexcept { return false; }
+// How long one offer to the audio thread waits before the processing flag is
+// looked at again: a host that stopped processing will never take it.
+constexpr std::chrono::milliseconds HAND_OVER_WAIT{1000};
 
-constexpr clap_plugin_state_t STATE_TABLE = {state_save, state_load};
+// TEMP until the wrapper carries the channel field.
+template <typename W>
+StateChannel* channel_of(W& w) {
+    if constexpr (requires { w.state_channel; })
+        return &w.state_channel;
+    else
+        return nullptr;
+}
+
+fw::Param* find_param(const ClapWrapper& w, const std::string& id) {
+    const auto clap_id = w.clap_id_by_text_id.find(id);
+    if (clap_id == w.clap_id_by_text_id.end()) return nullptr;
+    const auto handle = w.param_by_clap_id.find(clap_id->second);
+    return handle == w.param_by_clap_id.end() ? nullptr : handle->second.param;
+}
+
+// Asks the host to fit the open editor window to the restored size.
+void request_editor_resize(ClapWrapper& w) {
+    {
+        std::lock_guard<std::mutex> lock(w.editor_window_lock);
+        if (!w.editor_window_open) return;
+    }
+    const clap_host_gui_t* gui = w.host_gui;
+    if (!gui || !gui->request_resize) return;
+    const auto& editor = *w.params->editor_state;
+    gui->request_resize(w.host, static_cast<std::uint32_t>(static_cast<float>(editor.width()) * w.editor_scale),
+                        static_cast<std::uint32_t>(static_cast<float>(editor.height()) * w.editor_scale));
+}
+
+bool CLAP_ABI clap_state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream) noexcept {
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w || !stream) return false;
+    return guarded(false, [&] { return write_state_stream(*stream, serialize_state(*w->params)); });
+}
+
+bool CLAP_ABI clap_state_load(const clap_plugin_t* plugin, const clap_istream_t* stream) noexcept {
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w || !stream) return false;
+    return guarded(false, [&] {
+        // Parsed whole before anything is touched: a refused state leaves
+        // the instance exactly as it was.
+        const std::optional<SavedState> state = read_state_stream(*stream);
+        return state && apply_state(*w, *state);
+    });
+}
+
+constexpr clap_plugin_state_t STATE_TABLE{clap_state_save, clap_state_load};
 
 }  // namespace
 
 const clap_plugin_state_t* state_table() noexcept { return &STATE_TABLE; }
+
+bool apply_state(ClapWrapper& w, const SavedState& state) noexcept {
+    return guarded(false, [&] {
+        const AudioLayout layout = w.current_layout.load();
+        const std::optional<StreamConfig> config = w.stream_config.load();
+
+        restore_parameters(
+            state, *w.params, [&w](const std::string& id) { return find_param(w, id); }, config);
+
+        // Before the first activation the engines are not built yet; the next
+        // activation picks up the loaded mode.
+        if (config) {
+            SetupContext context;
+            {
+                std::lock_guard<std::mutex> lock(w.plugin_lock);
+                w.plugin->initialize(layout, *config, context);
+                fw::FlushToZeroScope ftz;
+                w.plugin->reset();
+            }
+            finish_init_context(w, context);
+        }
+
+        post_main_thread_task(w, MainThreadTask{TaskKind::AllValuesChanged, 0, 0.0f});
+        request_editor_resize(w);
+        return true;
+    });
+}
+
+void set_state_from_editor(ClapWrapper& w, SavedState state) {
+    auto boxed = std::make_unique<SavedState>(std::move(state));
+    for (;;) {
+        if (!w.processing.load()) {
+            apply_state(w, *boxed);
+            post_main_thread_task(w, MainThreadTask{TaskKind::RescanValues, 0, 0.0f});
+            return;
+        }
+        StateChannel* channel = channel_of(w);
+        if (!channel) return;
+        switch (channel->offer(boxed, HAND_OVER_WAIT)) {
+            case StateChannel::Offer::Taken:
+                // The audio thread applies it and hands it back, so the state
+                // is freed here rather than on the audio thread.
+                channel->wait_returned();
+                post_main_thread_task(w, MainThreadTask{TaskKind::RescanValues, 0, 0.0f});
+                return;
+            case StateChannel::Offer::TimedOut: continue;
+            case StateChannel::Offer::Closed: return;
+        }
+    }
+}
+
+void take_state_from_editor(ClapWrapper& w) noexcept {
+    guarded_void([&] {
+        StateChannel* channel = channel_of(w);
+        if (!channel) return;
+        std::unique_ptr<SavedState> state = channel->try_take();
+        if (!state) return;
+        apply_state(w, *state);
+        channel->give_back(std::move(state));
+    });
+}
 
 }  // namespace qb
