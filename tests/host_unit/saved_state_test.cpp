@@ -2,68 +2,22 @@
 // tolerates, and how a parsed state lands in a parameter set.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "host/saved_state.h"
+#include "host/state_streams.h"
 #include "lib/down_tuner_params.h"
 
 using namespace qb;
 
 namespace {
 
-const std::string DEFAULT_JSON =
-    R"({"version":"1.0.2","params":{"drop":{"i32":0},"engaged":{"bool":true},"fine":{"f32":0.0},)"
-    R"("formant":{"bool":false},"input":{"i32":0},"low_cut":{"f32":20.0},"mix":{"f32":1.0},"mode":{"i32":2}},)"
-    R"("fields":{"editor-state-v9":"{\"size\":[720,424]}"}})";
-
-// Streams that move at most `step` bytes per call, as some hosts' do.
-struct MemoryOut {
-    clap_ostream_t stream{this, &MemoryOut::write};
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t step = UINT64_MAX;
-    int calls_until_error = -1;  // -1: never fails
-
-    static int64_t CLAP_ABI write(const clap_ostream_t* s, const void* buffer, uint64_t size) {
-        auto* self = static_cast<MemoryOut*>(s->ctx);
-        if (self->calls_until_error == 0) return -1;
-        if (self->calls_until_error > 0) --self->calls_until_error;
-        const uint64_t n = std::min(size, self->step);
-        const auto* p = static_cast<const std::uint8_t*>(buffer);
-        self->bytes.insert(self->bytes.end(), p, p + n);
-        return static_cast<int64_t>(n);
-    }
-};
-
-struct MemoryIn {
-    clap_istream_t stream{this, &MemoryIn::read};
-    std::vector<std::uint8_t> bytes;
-    std::size_t pos = 0;
-    std::uint64_t step = UINT64_MAX;
-    std::uint64_t largest_request = 0;
-
-    explicit MemoryIn(std::vector<std::uint8_t> b, std::uint64_t s = UINT64_MAX) : bytes(std::move(b)), step(s) {}
-
-    static int64_t CLAP_ABI read(const clap_istream_t* s, void* buffer, uint64_t size) {
-        auto* self = static_cast<MemoryIn*>(s->ctx);
-        self->largest_request = std::max(self->largest_request, size);
-        const uint64_t n = std::min({size, self->step, static_cast<uint64_t>(self->bytes.size() - self->pos)});
-        std::memcpy(buffer, self->bytes.data() + self->pos, n);
-        self->pos += n;
-        return static_cast<int64_t>(n);
-    }
-};
-
-std::vector<std::uint8_t> framed(const std::string& json, std::uint64_t length) {
-    std::vector<std::uint8_t> out(8);
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(length >> (8 * i));
-    out.insert(out.end(), json.begin(), json.end());
-    return out;
-}
-std::vector<std::uint8_t> framed(const std::string& json) { return framed(json, json.size()); }
+using testhost::framed;
+using testhost::MemoryIn;
+using testhost::MemoryOut;
+const std::string& DEFAULT_JSON = testhost::DEFAULT_STATE_JSON;
 
 ParamLookup lookup_in(DownTunerParams& set) {
     return [&set](const std::string& id) -> fw::Param* {
