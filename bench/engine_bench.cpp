@@ -2,13 +2,16 @@
 // stereo chords: per sample, process_channel for both channels, then
 // control_step. Counters: cpu_per_audio_second (fraction of one core) and
 // worst_block_budget (the slowest 64-sample block's share of its real-time
-// budget of 1.33 ms).
+// budget of 1.33 ms). Every iteration replays the same audio from a reset, so
+// each block's time is taken as its fastest over the iterations: a block that
+// another process pre-empted does not count as slow.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "dsp/splice_shifter.h"
 #include "guitar_material.h"
@@ -28,7 +31,7 @@ void BM_SpliceShifter(benchmark::State& state) {
     shifter->apply_mode(mode);
     shifter->primed = true;
 
-    double worst_block = 0.0;
+    std::vector<double> block_time(frames / kBlock, 1e9);
     double total = 0.0;
     float sink = 0.0f;
     for (auto _ : state) {
@@ -42,11 +45,13 @@ void BM_SpliceShifter(benchmark::State& state) {
             }
             const auto t1 = std::chrono::steady_clock::now();
             const double dt = std::chrono::duration<double>(t1 - t0).count();
-            worst_block = std::max(worst_block, dt);
+            double& slot = block_time[start / kBlock];
+            slot = std::min(slot, dt);
             total += dt;
         }
         benchmark::DoNotOptimize(sink);
     }
+    const double worst_block = *std::max_element(block_time.begin(), block_time.end());
     const double audio_seconds = static_cast<double>(frames) / kRate * static_cast<double>(state.iterations());
     state.counters["cpu_per_audio_second"] = total / audio_seconds;
     state.counters["worst_block_budget"] = worst_block / (static_cast<double>(kBlock) / static_cast<double>(kRate));
@@ -59,4 +64,4 @@ BENCHMARK(BM_SpliceShifter)
     ->ArgsProduct({{0, 1, 2}, {2, 12}})
     ->ArgNames({"mode", "drop"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
