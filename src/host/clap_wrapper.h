@@ -21,6 +21,7 @@
 #include "host/gesture_event.h"
 #include "host/main_thread_tasks.h"
 #include "host/param_handle.h"
+#include "host/state_channel.h"
 #include "host/param_modulation.h"
 #include "lib/down_tuner.h"
 #include "lib/down_tuner_params.h"
@@ -113,6 +114,9 @@ class ClapWrapper final : public LatencySink {
     // Present once an activation succeeded; kept after deactivation.
     OptionalCell<StreamConfig> stream_config;
     std::atomic<bool> processing{false};
+
+    // Both ends of the editor's state hand-over to the audio thread.
+    StateChannel state_channel;
     std::atomic<std::uint8_t> process_mode{static_cast<std::uint8_t>(ProcessMode::Realtime)};
 
     // CLAP lets a plug-in announce a latency change with latency.changed only

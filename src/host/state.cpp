@@ -7,7 +7,6 @@
 
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
-#include "host/state_channel.h"
 #include "platform/framework/flush_to_zero.h"
 
 namespace qb {
@@ -16,15 +15,6 @@ namespace {
 // How long one offer to the audio thread waits before the processing flag is
 // looked at again: a host that stopped processing will never take it.
 constexpr std::chrono::milliseconds HAND_OVER_WAIT{1000};
-
-// TEMP until the wrapper carries the channel field.
-template <typename W>
-StateChannel* channel_of(W& w) {
-    if constexpr (requires { w.state_channel; })
-        return &w.state_channel;
-    else
-        return nullptr;
-}
 
 fw::Param* find_param(const ClapWrapper& w, const std::string& id) {
     const auto clap_id = w.clap_id_by_text_id.find(id);
@@ -104,13 +94,11 @@ void set_state_from_editor(ClapWrapper& w, SavedState state) {
             post_main_thread_task(w, MainThreadTask{TaskKind::RescanValues, 0, 0.0f});
             return;
         }
-        StateChannel* channel = channel_of(w);
-        if (!channel) return;
-        switch (channel->offer(boxed, HAND_OVER_WAIT)) {
+        switch (w.state_channel.offer(boxed, HAND_OVER_WAIT)) {
             case StateChannel::Offer::Taken:
                 // The audio thread applies it and hands it back, so the state
                 // is freed here rather than on the audio thread.
-                channel->wait_returned();
+                w.state_channel.wait_returned();
                 post_main_thread_task(w, MainThreadTask{TaskKind::RescanValues, 0, 0.0f});
                 return;
             case StateChannel::Offer::TimedOut: continue;
@@ -121,12 +109,10 @@ void set_state_from_editor(ClapWrapper& w, SavedState state) {
 
 void take_state_from_editor(ClapWrapper& w) noexcept {
     guarded_void([&] {
-        StateChannel* channel = channel_of(w);
-        if (!channel) return;
-        std::unique_ptr<SavedState> state = channel->try_take();
+        std::unique_ptr<SavedState> state = w.state_channel.try_take();
         if (!state) return;
         apply_state(w, *state);
-        channel->give_back(std::move(state));
+        w.state_channel.give_back(std::move(state));
     });
 }
 
