@@ -1,0 +1,204 @@
+#include "lib/down_tuner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/convert.h"
+
+namespace qb {
+
+namespace {
+
+float semitones_for_drop(std::int32_t drop) {
+    if (drop >= 1 && drop <= 7) return DROP_SEMITONES[static_cast<std::size_t>(drop - 1)];
+    return -1.0f;
+}
+
+// One bad sample from a host would otherwise latch NaN into the engines'
+// recursive filters and detectors until the next reset.
+inline float sanitize(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+}  // namespace
+
+std::unique_ptr<DownTuner> DownTuner::create() { return std::make_unique<DownTuner>(); }
+
+DownTuner::DownTuner() : params(DownTunerParams::create()), scope(Scope::create()) {}
+
+std::uint32_t DownTuner::mode_latency() const {
+    if (current_mode == EngineMode::HQ) return vocoder.fft_length();
+    return shifter.latency();
+}
+
+void apply_mode(DownTuner& tuner, EngineMode mode) {
+    tuner.current_mode = mode;
+    tuner.shifter.apply_mode(mode);
+    if (mode == EngineMode::HQ) tuner.vocoder.reset();
+}
+
+bool DownTuner::initialize(const AudioLayout& layout, const StreamConfig& config, SetupContext& ctx) {
+    sample_rate = config.sample_rate;
+    low_cut_state = {};
+    low_cut_countdown = 0;
+    low_cut_a1 = -1.9962976f;
+    low_cut_a2 = 0.99630445f;
+    low_cut_b0 = 0.9981505f;
+    low_cut_b1 = -1.996301f;
+    low_cut_b2 = 0.9981505f;
+    low_cut_hz = LOW_CUT_OFF_HZ;
+    scope_decimation = round_half_away_u64(static_cast<double>(sample_rate / SCOPE_RATE_HZ));
+    if (scope_decimation == 0) scope_decimation = 1;
+    configured_channels_ = layout.main_output_channels != 0 ? layout.main_output_channels : 2;
+    shifter.configure(configured_channels_, sample_rate);
+    vocoder.configure(configured_channels_, sample_rate);
+    const std::int32_t m = params->mode.index();
+    apply_mode(*this, m >= 0 && m < 4 ? static_cast<EngineMode>(m) : EngineMode::Studio);
+    ctx.latency = mode_latency();
+    initialized_ = true;
+    return true;
+}
+
+void DownTuner::reset() {
+    const float g = (params->mode.index() != static_cast<std::int32_t>(EngineMode::Live) && params->formant.on())
+                        ? 1.0f
+                        : 0.0f;
+    shifter.formant_target = g;
+    shifter.primed = true;
+    shifter.reset();
+    vocoder.formant_target = g;
+    vocoder.reset();
+    engage_gain = params->engaged.on() ? 1.0f : 0.0f;
+    mode_fade = 1.0f;
+    low_cut_state = {};
+    low_cut_countdown = 0;
+}
+
+void DownTuner::design_low_cut(float cut) {
+    const float w = std::fmax(cut, LOW_CUT_OFF_HZ) * 6.2831855f / sample_rate;
+    const float s = std::sin(w);
+    const float c = std::cos(w);
+    const float alpha = s / 1.4142135f;
+    const float a0 = 1.0f + alpha;
+    low_cut_a1 = -2.0f * c / a0;
+    low_cut_a2 = (1.0f - alpha) / a0;
+    low_cut_b0 = (1.0f + c) * 0.5f / a0;
+    low_cut_b1 = -(1.0f + c) / a0;
+    low_cut_b2 = low_cut_b0;
+}
+
+ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t frames, BlockContext& ctx) {
+    DownTunerParams& p = *params;
+    const float semitones = semitones_for_drop(p.drop.index());
+    const std::int32_t routing_value = p.input.index();
+    const InputRouting routing =
+        routing_value >= 1 && routing_value <= 3 ? static_cast<InputRouting>(routing_value) : InputRouting::Stereo;
+    const std::int32_t mode_value = p.mode.index();
+    const float g = (mode_value != static_cast<std::int32_t>(EngineMode::Live) && p.formant.on()) ? 1.0f : 0.0f;
+    shifter.formant_target = g;
+    shifter.primed = true;
+    vocoder.formant_target = g;
+    const EngineMode target_mode = mode_value >= 0 && mode_value < 4 ? static_cast<EngineMode>(mode_value)
+                                                                     : EngineMode::Studio;
+    const float engage_target = p.engaged.on() ? 1.0f : 0.0f;
+    if (frames == 0) return ProcessStatus::Normal;
+
+    const float engage_step = 1000.0f / (sample_rate * ENGAGE_RAMP_MS);
+    const float fade_step = 1000.0f / (sample_rate * MODE_FADE_MS);
+    // The engines hold one channel state per configured channel.
+    if (!initialized_ || channels.size() != configured_channels_) return ProcessStatus::Error;
+    const std::size_t n = channels.size();
+    float* const ch0 = channels[0];
+    float* const ch1 = n > 1 ? channels[1] : nullptr;
+
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float mix = p.mix.next_smoothed();
+        const float fine = p.fine.next_smoothed();
+        const float ratio = std::fmin(std::exp2((fine / 100.0f + semitones) / 12.0f), 1.0f);
+        const float cut = p.low_cut.next_smoothed();
+
+        if (low_cut_countdown > 0) {
+            --low_cut_countdown;
+        } else {
+            low_cut_countdown = LOW_CUT_UPDATE_PERIOD;
+            if (!(cut == low_cut_hz)) {
+                // Turning on from off starts from clean states; a glide between
+                // two cutoffs keeps them so the sweep does not click.
+                if (!(low_cut_hz > LOW_CUT_OFF_HZ)) low_cut_state = {};
+                low_cut_hz = cut;
+                design_low_cut(cut);
+            }
+        }
+
+        float a, b;
+        if (ch1 != nullptr) {
+            const float x0 = sanitize(ch0[i]);
+            const float x1 = sanitize(ch1[i]);
+            switch (routing) {
+                case InputRouting::Left: a = b = x0; break;
+                case InputRouting::Right: a = b = x1; break;
+                case InputRouting::LPlusR: a = b = (x0 + x1) * 0.5f; break;
+                case InputRouting::Stereo:
+                default: a = x0; b = x1; break;
+            }
+        } else {
+            a = b = sanitize(ch0[i]);
+        }
+
+        if (engage_target > engage_gain) {
+            engage_gain = std::min(engage_gain + engage_step, engage_target);
+        } else if (engage_target < engage_gain) {
+            engage_gain = std::max(engage_gain - engage_step, engage_target);
+        }
+
+        if (target_mode == current_mode) {
+            mode_fade = std::min(mode_fade + fade_step, 1.0f);
+        } else {
+            mode_fade = std::max(mode_fade - fade_step, 0.0f);
+            if (mode_fade == 0.0f) {
+                apply_mode(*this, target_mode);
+                const std::uint32_t latency = mode_latency();
+                if (ctx.wrapper != nullptr) {
+                    const std::uint32_t previous = ctx.wrapper->current_latency.exchange(latency);
+                    if (previous != latency) ctx.wrapper->post_latency_updated();
+                }
+            }
+        }
+
+        const bool hq = current_mode == EngineMode::HQ;
+        const float k = mix * engage_gain;
+        float out[2] = {0.0f, 0.0f};
+        const float in[2] = {a, b};
+        for (std::size_t c = 0; c < n; ++c) {
+            WetDry wd = shifter.process_channel(c, in[c]);
+            if (hq) wd = vocoder.push_sample(c, in[c]);
+            float wet = wd.wet;
+            if (low_cut_hz > LOW_CUT_OFF_HZ) {
+                LowCutState& s = low_cut_state[c];
+                const float y = low_cut_b0 * wet + s.s1;
+                s.s1 = low_cut_b1 * wet - low_cut_a1 * y + s.s2;
+                s.s2 = low_cut_b2 * wet - low_cut_a2 * y;
+                wet = y;
+            }
+            out[c] = (wet * k + wd.dry * (1.0f - k)) * mode_fade;
+        }
+        ch0[i] = out[0];
+        if (ch1 != nullptr) ch1[i] = out[1];
+
+        shifter.control_step(ratio);
+        if (hq) vocoder.process_sample(ratio);
+
+        const float count = static_cast<float>(n);
+        scope_acc_in += (n > 1 ? a + b : a) / count;
+        scope_acc_out += (n > 1 ? out[0] + out[1] : out[0]) / count;
+        scope_counter += 1;
+        if (scope_counter >= scope_decimation) {
+            const float c = static_cast<float>(scope_counter);
+            scope->push(scope_acc_in / c, scope_acc_out / c);
+            scope_acc_in = 0.0f;
+            scope_acc_out = 0.0f;
+            scope_counter = 0;
+        }
+    }
+    return ProcessStatus::Normal;
+}
+
+}  // namespace qb

@@ -1,0 +1,81 @@
+#pragma once
+// The plug-in record: both pitch engines and the per-sample path around them
+// (input routing, engage ramp, mode fade, low cut, latency-aligned dry/shifted
+// mix and scope capture). The host glue holds it under the plug-in lock.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "dsp/engine_mode.h"
+#include "dsp/splice_shifter.h"
+#include "lib/down_tuner_params.h"
+#include "lib/stream_types.h"
+#include "scope/scope.h"
+#include "vocoder/phase_vocoder.h"
+
+namespace qb {
+
+inline constexpr std::array<float, 7> DROP_SEMITONES = {-2.0f, -3.0f, -4.0f, -5.0f, -6.0f, -7.0f, -12.0f};
+inline constexpr float ENGAGE_RAMP_MS = 10.0f;
+inline constexpr float MODE_FADE_MS = 5.0f;
+inline constexpr std::uint64_t LOW_CUT_UPDATE_PERIOD = 32;
+inline constexpr float LOW_CUT_OFF_HZ = 20.0f;
+
+struct LowCutState {
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+};
+
+class DownTuner {
+  public:
+    // The record is large (both engines inline), so it lives on the heap.
+    static std::unique_ptr<DownTuner> create();
+    DownTuner();
+    DownTuner(const DownTuner&) = delete;
+    DownTuner& operator=(const DownTuner&) = delete;
+
+    // Prepares both engines for the layout's channel count and the stream's
+    // sample rate, applies the current mode and reports its latency in ctx.
+    bool initialize(const AudioLayout& layout, const StreamConfig& config, SetupContext& ctx);
+    // One sub-block in place: on entry the channels hold the input, on return
+    // the output. The caller guarantees channels.size() == configured_channels().
+    ProcessStatus process(std::span<float* const> channels, std::uint32_t frames, BlockContext& ctx);
+    std::uint32_t mode_latency() const;
+    // The plug-in's own reset: engines cleared, ramps settled.
+    void reset();
+
+    std::uint32_t configured_channels() const { return configured_channels_; }
+
+    SpliceShifter shifter;
+    PhaseVocoder vocoder;
+    std::shared_ptr<DownTunerParams> params;
+    std::shared_ptr<Scope> scope;
+    std::uint64_t scope_decimation = 4;
+    std::uint64_t scope_counter = 0;
+    std::array<LowCutState, 2> low_cut_state{};
+    std::uint64_t low_cut_countdown = 0;
+    float low_cut_a1 = -1.9962976f;
+    float low_cut_a2 = 0.99630445f;
+    float low_cut_b0 = 0.9981505f;
+    float low_cut_b1 = -1.996301f;
+    float low_cut_b2 = 0.9981505f;
+    float low_cut_hz = 20.0f;
+    float sample_rate = 44100.0f;
+    float engage_gain = 1.0f;
+    float mode_fade = 1.0f;
+    float scope_acc_in = 0.0f;
+    float scope_acc_out = 0.0f;
+    EngineMode current_mode = EngineMode::Classic;
+
+  private:
+    void design_low_cut(float cut);
+    std::uint32_t configured_channels_ = 2;
+    bool initialized_ = false;
+};
+
+// Switches the engines to a mode: stores it as the current mode, re-times the
+// splice shifter and, for HQ, clears the vocoder.
+void apply_mode(DownTuner& tuner, EngineMode mode);
+
+}  // namespace qb

@@ -1,0 +1,52 @@
+#pragma once
+// What the host glue hands the plug-in record: the audio configuration, the
+// settings of the last activation and the per-call contexts.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace qb {
+
+// One audio configuration: channel counts of the main input and output port.
+// A count of 0 means the port is absent.
+struct AudioLayout {
+    std::uint32_t main_input_channels = 2;
+    std::uint32_t main_output_channels = 2;
+};
+
+enum class ProcessMode : std::uint8_t { Realtime = 0, Buffered = 1, Offline = 2 };
+
+// What the last successful activation fixed. Kept after deactivation: its
+// presence means the plug-in has been activated at least once.
+struct StreamConfig {
+    float sample_rate = 48000.0f;
+    std::uint32_t min_block_size = 1;
+    std::uint32_t max_block_size = 4096;
+    ProcessMode process_mode = ProcessMode::Realtime;
+};
+
+// Handed to initialize, which reports the latency of the current mode here.
+struct SetupContext {
+    std::optional<std::uint32_t> latency;
+};
+
+enum class ProcessStatus : std::uint8_t { Error = 0, Normal = 1, Tail = 2, KeepAlive = 3 };
+
+// The part of the plug-in instance that the audio path reports a latency
+// change to. The instance implements post_latency_updated by queueing a
+// main-thread task; it must be real-time safe.
+struct LatencySink {
+    std::atomic<std::uint32_t> current_latency{0};
+    virtual void post_latency_updated() noexcept = 0;
+
+  protected:
+    ~LatencySink() = default;
+};
+
+// What process gets for one sub-block besides the audio.
+struct BlockContext {
+    LatencySink* wrapper = nullptr;      // may be null in engine-level tests
+    const void* transport = nullptr;     // the host's transport record; not read by the audio path
+};
+
+}  // namespace qb
