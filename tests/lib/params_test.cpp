@@ -90,7 +90,9 @@ TEST(DownTunerParams, TextParsers) {
         ASSERT_EQ(got.has_value(), c.value.has_value());
         if (c.value) {
             EXPECT_EQ(*got, *c.value);
-            if (*got == 0.0f) EXPECT_FALSE(std::signbit(*got));
+            if (*got == 0.0f) {
+                EXPECT_FALSE(std::signbit(*got));
+            }
         }
     }
 }
