@@ -14,6 +14,11 @@ namespace {
 constexpr clap_id ENGAGED_ID = 543396131;
 constexpr unsigned FTZ_BIT = 0x8000;
 constexpr unsigned DAZ_BIT = 0x0040;
+// The low six bits are sticky exception flags that any arithmetic may raise;
+// the rest is the control state the plug-in must hand back untouched.
+constexpr unsigned CONTROL_BITS = ~0x3fu;
+
+unsigned control_word() { return _mm_getcsr() & CONTROL_BITS; }
 
 // An instance with its host and audio thread, activated at 48 kHz.
 struct Rig {
@@ -190,8 +195,10 @@ TEST(TaskQueue, AFullQueueDropsTasksButNeverALatencyChange) {
     EXPECT_EQ(rig.host.count("request_restart"), 0);
 
     // One drain runs every queued task and then delivers the latency change.
-    ASSERT_TRUE(rig.plugin->pump());
-    EXPECT_EQ(rig.host.count("request_restart"), 1);
+    // With no editor window open the value changes reach nobody.
+    rig.host.clear_calls();
+    rig.p()->on_main_thread(rig.p());
+    EXPECT_EQ(rig.host.calls(), std::vector<std::string>{"request_restart"});
     rig.p()->on_main_thread(rig.p());  // an empty queue: nothing more
     EXPECT_EQ(rig.host.count("request_restart"), 1);
 
@@ -199,7 +206,7 @@ TEST(TaskQueue, AFullQueueDropsTasksButNeverALatencyChange) {
     InputEvents again;
     again.param_value(0, MIX_ID, 0.125);
     rig.process(&again);
-    EXPECT_EQ(rig.host.count("request_callback"), 4097);
+    EXPECT_EQ(rig.host.count("request_callback"), 1);
     rig.stop();
 }
 
@@ -238,14 +245,14 @@ TEST(Processing, FlushToZeroIsRestoredExactly) {
         rig.audio.run([&] {
             const unsigned saved = _mm_getcsr();
             _mm_setcsr((saved & ~(FTZ_BIT | DAZ_BIT)) | host_bits);
-            const unsigned before = _mm_getcsr();
+            const unsigned before = control_word();
             ASSERT_TRUE(rig.p()->start_processing(rig.p()));
-            EXPECT_EQ(_mm_getcsr(), before);
+            EXPECT_EQ(control_word(), before);
             rig.p()->reset(rig.p());
-            EXPECT_EQ(_mm_getcsr(), before);
+            EXPECT_EQ(control_word(), before);
             AudioBlock block(2, 64);
             rig.p()->process(rig.p(), block.process());
-            EXPECT_EQ(_mm_getcsr(), before);
+            EXPECT_EQ(control_word(), before);
             rig.p()->stop_processing(rig.p());
             _mm_setcsr(saved);
         });
