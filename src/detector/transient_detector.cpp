@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/biquad.h"
 #include "dsp/convert.h"
 
 namespace qb {
@@ -26,15 +27,12 @@ void TransientDetector::configure(float sample_rate) {
     high_fall = follower_coeff(0.05f, sample_rate);
 
     // Butterworth high-pass at 2 kHz; both sections share it.
-    const float w = 12566.371f / sample_rate;
-    const float cw = std::cos(w);
-    const float alpha = std::sin(w) / 1.4142135f;
-    const float a0 = 1.0f + alpha;
-    hp_a1 = (-2.0f * cw) / a0;
-    hp_a2 = (1.0f - alpha) / a0;
-    hp_b0 = ((1.0f + cw) * 0.5f) / a0;
-    hp_b1 = -(1.0f + cw) / a0;
-    hp_b2 = hp_b0;
+    const BiquadCoeffs hp = butterworth_highpass(12566.371f / sample_rate);
+    hp_a1 = hp[0];
+    hp_a2 = hp[1];
+    hp_b0 = hp[2];
+    hp_b1 = hp[3];
+    hp_b2 = hp[4];
 
     refractory = whole_part_u64(static_cast<double>(0.05f * sample_rate));
     high_look_back = 0.0005f * sample_rate;
@@ -59,16 +57,9 @@ inline float follow(float e, float v, float c) { return e + (v - e) * c; }
 }  // namespace
 
 Onset TransientDetector::step(float level, float signal) {
-    // 1. Fourth-order high-pass, transposed direct form II per section.
-    float y = signal;
-    for (int s = 0; s < 2; ++s) {
-        float& z1 = hp_state[2 * s];
-        float& z2 = hp_state[2 * s + 1];
-        const float x = y;
-        y = hp_b0 * x + z1;
-        z1 = hp_b1 * x - hp_a1 * y + z2;
-        z2 = hp_b2 * x - hp_a2 * y;
-    }
+    // 1. Fourth-order high-pass: the same section twice.
+    const BiquadCoeffs sec = {hp_a1, hp_a2, hp_b0, hp_b1, hp_b2};
+    const float y = biquad_step(sec, &hp_state[2], biquad_step(sec, &hp_state[0], signal));
     const float h = std::fabs(y);
 
     // 2. Envelopes; the coefficient is picked on the value before this step.

@@ -28,6 +28,15 @@ inline std::uint32_t round_half_away_u32(double v) {
     return static_cast<std::uint32_t>(r > top ? top : r);
 }
 
+// Whole part of v as an index into 0 ... top (top below 2^62); NaN and
+// negatives give 0, values beyond top give top. Cheaper than the 64-bit
+// saturating form, for per-bin loops.
+inline std::uint64_t clamp_index(float v, std::uint64_t top) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= static_cast<float>(top)) return top;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+}
+
 // Whole value of an already rounded double as a signed 64-bit count; NaN gives
 // 0, values beyond the range saturate at the nearer end.
 inline std::int64_t saturate_i64(double v) {

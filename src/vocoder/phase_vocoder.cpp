@@ -169,31 +169,56 @@ void PhaseVocoder::run_frame(std::uint64_t f) {
     for (VocoderChannel& ch : channels) process_channel(ch, f, transient);
 }
 
+namespace {
+
+// Runs of a ring of power-of-two length: calls fn(ring_index, run_offset, len)
+// for the contiguous pieces of count positions from pos.
+template <class Fn>
+inline void for_ring_runs(std::uint64_t pos, std::uint64_t count, std::uint64_t mask, Fn&& fn) {
+    std::uint64_t done = 0;
+    while (done < count) {
+        const std::uint64_t at = (pos + done) & mask;
+        const std::uint64_t len = std::min(count - done, mask + 1 - at);
+        fn(at, done, len);
+        done += len;
+    }
+}
+
+}  // namespace
+
 void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool transient) {
     const std::uint64_t n = fft_size;
     const std::uint64_t half_n = n / 2;
     const float* const win = window.data();
+    float* const frm = frame.data();
+    float* const mag = mags.data();
+    float* const pha = phases.data();
+    Complex* const out = out_spectrum.data();
 
-    // Zero-phase analysis frame: the window's centre at index 0.
+    // Zero-phase analysis frame: the window's centre lands at index 0 and its
+    // first half at the end.
     {
         const float* const ring = ch.in_ring.data();
         const std::uint64_t base = f - n;
-        for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint64_t j = (i + half_n) & (n - 1);
-            frame[i] = ring[(base + j) & ring_mask] * win[j];
-        }
+        for_ring_runs(base + half_n, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
+            for (std::uint64_t q = 0; q < len; ++q) frm[off + q] = ring[at + q] * win[half_n + off + q];
+        });
+        for_ring_runs(base, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
+            for (std::uint64_t q = 0; q < len; ++q) frm[half_n + off + q] = ring[at + q] * win[off + q];
+        });
     }
-    forward_plan->run(frame.data(), spectrum.data(), scratch.data());
+    forward_plan->run(frm, spectrum.data(), scratch.data());
 
     float peak_max = 0.0f;
-    for (std::uint64_t k = 0; k <= half_n; ++k) {
-        const float re = spectrum[k].re;
-        const float im = spectrum[k].im;
-        const float m = std::hypot(re, im);
-        mags[k] = m;
-        phases[k] = std::atan2(im, re);
-        // Written so that a NaN magnitude never becomes the maximum.
-        if (m > peak_max) peak_max = m;
+    {
+        const Complex* const spec = spectrum.data();
+        for (std::uint64_t k = 0; k <= half_n; ++k) {
+            const float m = std::hypot(spec[k].re, spec[k].im);
+            mag[k] = m;
+            pha[k] = std::atan2(spec[k].im, spec[k].re);
+            // Written so that a NaN magnitude never becomes the maximum.
+            if (m > peak_max) peak_max = m;
+        }
     }
 
     std::fill(out_spectrum.begin(), out_spectrum.end(), Complex{0.0f, 0.0f});
@@ -201,17 +226,22 @@ void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool tra
     if (peak_max > 1e-9f) {
         const float threshold = peak_max * 1e-4f;
         for (std::uint64_t k = 1; k < half_n; ++k) {
-            const float m = mags[k];
-            if (m > threshold && m > mags[k - 1] && m >= mags[k + 1]) peaks.push_back(k);
+            const float m = mag[k];
+            if (m > threshold && m > mag[k - 1] && m >= mag[k + 1]) peaks.push_back(k);
         }
     }
 
     if (!peaks.empty()) {
-        if (formant_amount > 0.0f) formant_envelope();
+        const bool formant = formant_amount > 0.0f;
+        if (formant) formant_envelope();
 
         const float bin_width = kTwoPi / static_cast<float>(n);
         const float fhop = static_cast<float>(hop);
         const auto t_since_ref = static_cast<std::int64_t>(f - half_n - phase_ref);
+        std::int32_t* const owner = bin_owner.data();
+        // The analysis frame is spent once transformed: it holds each output
+        // bin's interpolated magnitude between the two passes below.
+        float* const interp = frm;
         std::uint64_t start = 0;
 
         for (std::size_t pi = 0; pi < peaks.size(); ++pi) {
@@ -223,7 +253,7 @@ void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool tra
                 const std::uint64_t next = peaks[pi + 1];
                 end = k;
                 for (std::uint64_t d = k + 1; d < next; ++d) {
-                    if (mags[end] >= mags[d]) end = d;
+                    if (mag[end] >= mag[d]) end = d;
                 }
             }
 
@@ -231,13 +261,13 @@ void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool tra
             const float omega = static_cast<float>(k) * bin_width;
             float omega_true = omega;
             if (ch.has_history) {
-                const float delta = wrap_phase(phases[k] - ch.prev_phases[k] - omega * fhop);
+                const float delta = wrap_phase(pha[k] - ch.prev_phases[k] - omega * fhop);
                 omega_true = omega + delta / fhop;
             }
             const float omega_out = ratio * omega_true;
 
             float phi;
-            if (transient && mags[k] > 2.0f * ch.prev_mags[k]) {
+            if (transient && mag[k] > 2.0f * ch.prev_mags[k]) {
                 phi = 0.0f;
             } else if (ch.prev_owner[k] != -1 && ch.has_history) {
                 phi = wrap_phase((omega_out - omega_true) * fhop +
@@ -252,7 +282,7 @@ void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool tra
                 phi = wrap_phase(static_cast<float>(p));
             }
             peak_offset[k] = phi;
-            for (std::uint64_t d = start; d <= end; ++d) bin_owner[d] = static_cast<std::int32_t>(k);
+            for (std::uint64_t d = start; d <= end; ++d) owner[d] = static_cast<std::int32_t>(k);
 
             const float shift = (omega_out - omega_true) / bin_width;
             std::int64_t lo = saturate_i64(static_cast<double>(std::ceil(static_cast<float>(start) + shift)));
@@ -261,58 +291,64 @@ void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool tra
             hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(half_n) - 1);
 
             if (lo <= hi) {
-                // Linear interpolation of the region's magnitudes at d - shift.
-                auto source = [&](std::int64_t d, float& m, std::uint64_t& src) {
+                const auto ulo = static_cast<std::uint64_t>(lo);
+                const auto uhi = static_cast<std::uint64_t>(hi);
+                // The bins of d - shift that output bin d reads from.
+                auto source = [&](std::uint64_t d, std::uint64_t& i0, std::uint64_t& i1, float& frac) {
                     const float x = static_cast<float>(d) - shift;
-                    const std::uint64_t i0 = std::min(whole_part_u64(static_cast<double>(std::floor(x))), half_n);
-                    const std::uint64_t i1 = std::min(i0 + 1, end);
-                    const float frac = x - static_cast<float>(i0);
-                    m = (1.0f - frac) * mags[i0] + frac * mags[i1];
-                    src = frac < 0.5f ? i0 : i1;
+                    i0 = clamp_index(std::floor(x), half_n);
+                    i1 = std::min(i0 + 1, end);
+                    frac = x - static_cast<float>(i0);
                 };
 
                 float e_src = 0.0f;
-                for (std::uint64_t d = start; d <= end; ++d) e_src += mags[d] * mags[d];
+                for (std::uint64_t d = start; d <= end; ++d) e_src += mag[d] * mag[d];
                 float e_dst = 0.0f;
-                for (std::int64_t d = lo; d <= hi; ++d) {
-                    float m;
-                    std::uint64_t src;
-                    source(d, m, src);
+                for (std::uint64_t d = ulo; d <= uhi; ++d) {
+                    std::uint64_t i0, i1;
+                    float frac;
+                    source(d, i0, i1, frac);
+                    const float m = (1.0f - frac) * mag[i0] + frac * mag[i1];
+                    interp[d] = m;
                     e_dst += m * m;
                 }
                 const float gain = e_dst > 0.0f ? std::fmin(std::sqrt(e_src / e_dst), 2.0f) : 0.0f;
 
-                for (std::int64_t d = lo; d <= hi; ++d) {
-                    float m;
-                    std::uint64_t src;
-                    source(d, m, src);
-                    const float psi = phases[src] + phi;
-                    const float amp = m * gain;
+                for (std::uint64_t d = ulo; d <= uhi; ++d) {
+                    std::uint64_t i0, i1;
+                    float frac;
+                    source(d, i0, i1, frac);
+                    const std::uint64_t src = frac < 0.5f ? i0 : i1;
+                    const float psi = pha[src] + phi;
+                    const float amp = interp[d] * gain;
                     float re = amp * std::cos(psi);
                     float im = amp * std::sin(psi);
-                    const auto od = static_cast<std::uint64_t>(d);
-                    if (formant_amount > 0.0f) {
-                        const float factor = formant_factor(od, src);
+                    if (formant) {
+                        const float factor = formant_factor(d, src);
                         re *= factor;
                         im *= factor;
                     }
-                    out_spectrum[od].re += re;
-                    out_spectrum[od].im += im;
+                    out[d].re += re;
+                    out[d].im += im;
                 }
             }
             start = end + 1;
         }
     }
 
-    // Synthesis and overlap-add, undoing the zero-phase rotation.
-    out_spectrum[0].im = 0.0f;
-    out_spectrum[half_n].im = 0.0f;
-    inverse_plan->run(out_spectrum.data(), frame.data(), scratch.data());
+    // Synthesis and overlap-add, turning the zero-phase frame back around.
+    out[0].im = 0.0f;
+    out[half_n].im = 0.0f;
+    inverse_plan->run(out, frm, scratch.data());
     {
         float* const ring = ch.out_ring.data();
-        for (std::uint64_t j = 0; j < n; ++j) {
-            ring[(f + j) & ring_mask] += frame[(j + half_n) & (n - 1)] * win[j] * ola_gain;
-        }
+        const float g = ola_gain;
+        for_ring_runs(f, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
+            for (std::uint64_t q = 0; q < len; ++q) ring[at + q] += frm[half_n + off + q] * win[off + q] * g;
+        });
+        for_ring_runs(f + half_n, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
+            for (std::uint64_t q = 0; q < len; ++q) ring[at + q] += frm[off + q] * win[half_n + off + q] * g;
+        });
     }
 
     std::copy(phases.begin(), phases.end(), ch.prev_phases.begin());
