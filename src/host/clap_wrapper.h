@@ -19,6 +19,7 @@
 #include "host/block_buffers.h"
 #include "host/descriptor.h"
 #include "host/gesture_event.h"
+#include "host/gesture_queue.h"
 #include "host/main_thread_tasks.h"
 #include "host/param_handle.h"
 #include "host/state_channel.h"
@@ -59,7 +60,7 @@ class ClapWrapper final : public LatencySink {
     // changed the reported latency.
     void post_latency_updated() noexcept override;
 
-    fw::BoundedQueue<ParamGestureEvent> gesture_queue{GESTURE_QUEUE_LEN};
+    GestureQueue gesture_queue{GESTURE_QUEUE_LEN};
     fw::BoundedQueue<MainThreadTask> task_queue{TASK_QUEUE_LEN};
 
     // The plug-in lock guards the record: initialize, reset, each sub-block,

@@ -1,0 +1,87 @@
+#include "host/param_events.h"
+
+#include "host/clap_wrapper.h"
+#include "host/host_value_scale.h"
+
+namespace qb {
+
+void set_parameter_from_host(ClapWrapper& w, std::uint32_t clap_id, ParamChange kind, double value) noexcept {
+    const auto it = w.param_by_clap_id.find(clap_id);
+    if (it == w.param_by_clap_id.end() || it->second.param == nullptr) return;
+    fw::Param& param = *it->second.param;
+    const float norm = normalized_from_host(param, value);
+    // The parameter object retargets its smoother with the ramp fixed at
+    // activation; before any activation it has no ramp and jumps, which is
+    // what the first activation would do anyway.
+    const bool changed = kind == ParamChange::Value ? w.param_modulation->set_value(param, norm)
+                                                    : w.param_modulation->set_offset(param, norm);
+    if (!changed) return;
+    const TaskKind task = kind == ParamChange::Value ? TaskKind::ValueChanged : TaskKind::ModulationChanged;
+    post_main_thread_task(w, MainThreadTask{task, clap_id, norm});
+}
+
+void handle_input_event(ClapWrapper& w, const clap_event_header_t& event,
+                        const clap_event_transport_t** transport) noexcept {
+    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID) return;
+    switch (event.type) {
+        case CLAP_EVENT_PARAM_VALUE: {
+            const auto& e = reinterpret_cast<const clap_event_param_value_t&>(event);
+            set_parameter_from_host(w, e.param_id, ParamChange::Value, e.value);
+            break;
+        }
+        case CLAP_EVENT_PARAM_MOD: {
+            // Per-note modulation is not offered, so note id, port, channel
+            // and key are not looked at: the offset applies to the whole parameter.
+            const auto& e = reinterpret_cast<const clap_event_param_mod_t&>(event);
+            set_parameter_from_host(w, e.param_id, ParamChange::Modulation, e.amount);
+            break;
+        }
+        case CLAP_EVENT_TRANSPORT:
+            if (transport != nullptr) *transport = reinterpret_cast<const clap_event_transport_t*>(&event);
+            break;
+        default:
+            break;
+    }
+}
+
+bool queue_gesture_event(ClapWrapper& w, const ParamGestureEvent& event) noexcept {
+    bool queued = false;
+    try {
+        queued = w.gesture_queue.try_push(event);
+    } catch (...) {
+        queued = false;
+    }
+    // Asked even when the step was dropped: what is queued still has to go out.
+    if (w.host_params != nullptr && w.host_params->request_flush != nullptr) w.host_params->request_flush(w.host);
+    return queued;
+}
+
+void flush_output_events(ClapWrapper& w, const clap_output_events_t* out, std::uint32_t time) noexcept {
+    if (out == nullptr || out->try_push == nullptr) return;
+    while (const std::optional<ParamGestureEvent> g = w.gesture_queue.try_pop()) {
+        if (g->kind == GestureKind::GestureValue) {
+            set_parameter_from_host(w, g->param_id, ParamChange::Value, g->value);
+            clap_event_param_value_t e{};
+            e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_IS_LIVE};
+            e.param_id = g->param_id;
+            e.cookie = nullptr;
+            e.note_id = -1;
+            e.port_index = -1;
+            e.channel = -1;
+            e.key = -1;
+            e.value = g->value;
+            // A refused event is lost for the host; the value stays applied.
+            (void)out->try_push(out, &e.header);
+        } else {
+            clap_event_param_gesture_t e{};
+            const std::uint16_t type = g->kind == GestureKind::GestureBegin
+                                           ? static_cast<std::uint16_t>(CLAP_EVENT_PARAM_GESTURE_BEGIN)
+                                           : static_cast<std::uint16_t>(CLAP_EVENT_PARAM_GESTURE_END);
+            e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, type, CLAP_EVENT_IS_LIVE};
+            e.param_id = g->param_id;
+            (void)out->try_push(out, &e.header);
+        }
+    }
+}
+
+}  // namespace qb
