@@ -54,9 +54,14 @@ void post_main_thread_task(ClapWrapper& w, MainThreadTask task) noexcept {
     }
     // A full queue drops the task. A latency change must not be lost, or the
     // host would compensate a wrong latency for the rest of the session: the
-    // flag keeps it until the next drain, which the queued tasks have already
-    // asked the host for.
-    if (task.kind == TaskKind::LatencyUpdated) w.latency_pending.store(true);
+    // flag keeps it for the next drain. The queued tasks have asked for that
+    // drain already, but one may be under way and past its look at the flag,
+    // so the change asks for a callback of its own.
+    if (task.kind == TaskKind::LatencyUpdated) {
+        w.latency_pending.store(true);
+        const clap_host_t* host = w.host;
+        if (host->request_callback) host->request_callback(host);
+    }
 }
 
 void run_main_thread_task(ClapWrapper& w, const MainThreadTask& task) noexcept {

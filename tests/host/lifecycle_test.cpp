@@ -184,14 +184,16 @@ TEST(TaskQueue, AFullQueueDropsTasksButNeverALatencyChange) {
     rig.process(&fill);
     EXPECT_EQ(rig.host.count("request_callback"), 4096);
 
-    // A further change is dropped without a callback request; so is the
-    // latency task of a mode switch, but its change is kept.
+    // A further change is dropped without a callback request. The latency
+    // task of a mode switch finds no room either, but its change is kept and
+    // asks for the drain that will deliver it.
     InputEvents more;
     more.param_value(0, MIX_ID, 0.5);
     rig.process(&more);
+    EXPECT_EQ(rig.host.count("request_callback"), 4096);
     rig.switch_to_studio();
     EXPECT_EQ(rig.current_latency(), 600u);
-    EXPECT_EQ(rig.host.count("request_callback"), 4096);
+    EXPECT_EQ(rig.host.count("request_callback"), 4097);
     EXPECT_EQ(rig.host.count("request_restart"), 0);
 
     // One drain runs every queued task and then delivers the latency change.
