@@ -11,12 +11,14 @@
 namespace qb {
 
 // Narrows a host double to single precision without the undefined behaviour of
-// converting a value beyond the float range: those saturate to infinity, which
-// the parameter objects then refuse like a NaN.
+// converting a finite value beyond the float range: those saturate at the
+// largest float and so clamp to the end of the parameter's range like any
+// other value outside it. Infinities and NaN pass through, and the parameter
+// objects refuse them.
 inline float host_double_to_float(double value) {
     constexpr double top = static_cast<double>(std::numeric_limits<float>::max());
-    if (value > top) return std::numeric_limits<float>::infinity();
-    if (value < -top) return -std::numeric_limits<float>::infinity();
+    if (std::isfinite(value) && value > top) return std::numeric_limits<float>::max();
+    if (std::isfinite(value) && value < -top) return -std::numeric_limits<float>::max();
     return static_cast<float>(value);
 }
 
