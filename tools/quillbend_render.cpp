@@ -40,7 +40,8 @@ struct Options {
 void usage() {
     std::fprintf(stderr,
                  "usage: quillbend-render IN.wav OUT.wav [--param id=value ...] [--block N] [--plugin PATH]\n"
-                 "  ids: drop mode engaged mix formant input fine low_cut\n");
+                 "  ids: drop mode engaged mix formant input fine low_cut\n"
+                 "  values as the plug-in shows them: mode=HQ drop=\"-3 (Db)\" mix=50%% fine=+7 low_cut=120\n");
 }
 
 bool parse_args(int argc, char** argv, Options& opt) {
