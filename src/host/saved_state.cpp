@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dsp/convert.h"
 #include "platform/framework/param.h"
 
 namespace qb {
@@ -150,12 +151,27 @@ std::optional<SavedState> state_from_tree(const Json& doc) {
     return state;
 }
 
-std::int32_t saturating_i32(float v) {
-    if (!(v == v)) return 0;
-    const float r = std::round(v);
-    if (r <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    if (r >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(r);
+// The set has no integer parameters; should one appear, its value is whole
+// and within range, but a damaged value must still not make the cast undefined.
+std::int32_t whole_i32(float v) {
+    const std::int64_t whole = saturate_i64(std::round(static_cast<double>(v)));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(whole, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+// One value as an object with its one key; a float that is not finite has no
+// JSON number and is written as null.
+JsonF32 write_saved_value(const SavedParamValue& value) {
+    JsonF32 v;
+    if (const float* f = std::get_if<float>(&value))
+        v["f32"] = std::isfinite(*f) ? JsonF32(*f) : JsonF32(nullptr);
+    else if (const std::int32_t* i = std::get_if<std::int32_t>(&value))
+        v["i32"] = *i;
+    else if (const bool* b = std::get_if<bool>(&value))
+        v["bool"] = *b;
+    else
+        v["string"] = std::get<std::string>(value);
+    return v;
 }
 
 bool write_all(const clap_ostream_t& stream, const void* data, std::uint64_t size) {
@@ -182,19 +198,27 @@ bool read_exact(const clap_istream_t& stream, void* data, std::uint64_t size) {
 
 }  // namespace
 
-SavedState serialize_state(const fw::ParameterSet& set) {
-    SavedState state;
-    state.version = STATE_VERSION;
+std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterSet& set) {
+    std::map<std::string, SavedParamValue> values;
     for (const auto& entry : set.parameter_map()) {
         const fw::Param& p = *entry.param;
         switch (p.kind()) {
-            case fw::ParamKind::Float: state.params.emplace(entry.id, p.value()); break;
-            case fw::ParamKind::Bool: state.params.emplace(entry.id, p.value() > 0.5f); break;
+            case fw::ParamKind::Float: values.emplace(entry.id, p.value()); break;
+            case fw::ParamKind::Bool: values.emplace(entry.id, p.value() > 0.5f); break;
             // None of our choices has ids of its own, so every choice goes by index.
             case fw::ParamKind::Choice:
-            case fw::ParamKind::Int: state.params.emplace(entry.id, saturating_i32(p.value())); break;
+                values.emplace(entry.id, static_cast<const fw::ChoiceParameter&>(p).index());
+                break;
+            case fw::ParamKind::Int: values.emplace(entry.id, whole_i32(p.value())); break;
         }
     }
+    return values;
+}
+
+SavedState serialize_state(const fw::ParameterSet& set) {
+    SavedState state;
+    state.version = STATE_VERSION;
+    state.params = collect_saved_values(set);
     for (auto& [key, text] : set.persist_fields()) state.fields.emplace(std::move(key), std::move(text));
     return state;
 }
@@ -202,18 +226,7 @@ SavedState serialize_state(const fw::ParameterSet& set) {
 std::optional<std::string> write_state_json(const SavedState& state) {
     try {
         JsonF32 params = JsonF32::object();
-        for (const auto& [id, value] : state.params) {
-            JsonF32 v;
-            if (const float* f = std::get_if<float>(&value))
-                v["f32"] = std::isfinite(*f) ? JsonF32(*f) : JsonF32(nullptr);
-            else if (const std::int32_t* i = std::get_if<std::int32_t>(&value))
-                v["i32"] = *i;
-            else if (const bool* b = std::get_if<bool>(&value))
-                v["bool"] = *b;
-            else
-                v["string"] = std::get<std::string>(value);
-            params[id] = std::move(v);
-        }
+        for (const auto& [id, value] : state.params) params[id] = write_saved_value(value);
         Json fields = Json::object();
         for (const auto& [key, text] : state.fields) fields[key] = text;
         // The top level keeps its written order (version, params, fields), so it

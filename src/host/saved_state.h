@@ -42,6 +42,10 @@ struct SavedState {
     bool operator==(const SavedState&) const = default;
 };
 
+// The current value of every parameter of the set by its kind: a float's plain
+// value, a choice's index, a switch's state, all without host modulation.
+std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterSet& set);
+
 // The current plain values (floats unmodulated, choices by index, switches) of
 // every parameter of the set, and its persisted fields.
 SavedState serialize_state(const fw::ParameterSet& set);
