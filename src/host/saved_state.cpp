@@ -198,27 +198,31 @@ bool read_exact(const clap_istream_t& stream, void* data, std::uint64_t size) {
 
 }  // namespace
 
-std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterSet& set) {
+std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterSet& set,
+                                                            const PlainValueReader& plain_value) {
     std::map<std::string, SavedParamValue> values;
     for (const auto& entry : set.parameter_map()) {
         const fw::Param& p = *entry.param;
+        // Host modulation is a performance, not a setting: the project keeps
+        // the value the automation or the user set.
+        const float value = plain_value ? plain_value(p) : p.value();
         switch (p.kind()) {
-            case fw::ParamKind::Float: values.emplace(entry.id, p.value()); break;
-            case fw::ParamKind::Bool: values.emplace(entry.id, p.value() > 0.5f); break;
+            case fw::ParamKind::Float: values.emplace(entry.id, value); break;
+            case fw::ParamKind::Bool: values.emplace(entry.id, value > 0.5f); break;
             // None of our choices has ids of its own, so every choice goes by index.
             case fw::ParamKind::Choice:
-                values.emplace(entry.id, static_cast<const fw::ChoiceParameter&>(p).index());
+                values.emplace(entry.id, whole_i32(value));
                 break;
-            case fw::ParamKind::Int: values.emplace(entry.id, whole_i32(p.value())); break;
+            case fw::ParamKind::Int: values.emplace(entry.id, whole_i32(value)); break;
         }
     }
     return values;
 }
 
-SavedState serialize_state(const fw::ParameterSet& set) {
+SavedState serialize_state(const fw::ParameterSet& set, const PlainValueReader& plain_value) {
     SavedState state;
     state.version = STATE_VERSION;
-    state.params = collect_saved_values(set);
+    state.params = collect_saved_values(set, plain_value);
     for (auto& [key, text] : set.persist_fields()) state.fields.emplace(std::move(key), std::move(text));
     return state;
 }

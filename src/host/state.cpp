@@ -46,7 +46,10 @@ void restore_stream_config(ClapWrapper& w, const SavedState& state, const std::o
 bool CLAP_ABI clap_state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !stream) return false;
-    return guarded(false, [&] { return write_state_stream(*stream, serialize_state(*w->params)); });
+    return guarded(false, [&] {
+        const auto unmodulated = [w](const fw::Param& param) { return w->param_modulation->unmodulated_value(param); };
+        return write_state_stream(*stream, serialize_state(*w->params, unmodulated));
+    });
 }
 
 bool CLAP_ABI clap_state_load(const clap_plugin_t* plugin, const clap_istream_t* stream) noexcept {

@@ -167,3 +167,25 @@ TEST_F(StateFixture, LoadAfterDeactivationStillReinitialises) {
 
 }  // namespace
 }  // namespace qb::testhost
+
+namespace qb::testhost {
+namespace {
+
+// Host modulation rides on a value for a performance; the project must keep
+// the value underneath it.
+TEST_F(StateFixture, SaveKeepsTheUnmodulatedValue) {
+    const auto* params = plugin.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    InputEvents in;
+    in.param_value(0, MIX_ID, 0.25);
+    in.param_mod(0, MIX_ID, 0.5);
+    params->flush(plugin.get(), in.clap(), nullptr);
+    double shown = 0.0;
+    ASSERT_TRUE(params->get_value(plugin.get(), MIX_ID, &shown));
+    EXPECT_EQ(shown, 0.75);
+    const auto bytes = save();
+    const std::string json(bytes.begin() + 8, bytes.end());
+    EXPECT_NE(json.find(R"("mix":{"f32":0.25})"), std::string::npos) << json;
+}
+
+}  // namespace
+}  // namespace qb::testhost
