@@ -97,10 +97,11 @@ TEST_F(StateApply, EditorLoadWhileProcessingIsAppliedByTheAudioThread) {
     });
     set_state_from_editor(*wrapper, hq_state());
     // The rescan is asked for only once the audio thread handed the state back.
-    EXPECT_EQ(applied_on_audio.load(), 1);
     EXPECT_EQ(host.count("params.rescan(1)"), 1);
     stop.store(true);
     audio.join();
+    // Counted by the audio thread after its take returned, so read after join.
+    EXPECT_EQ(applied_on_audio.load(), 1);
     EXPECT_EQ(wrapper->params->mode.index(), 3);
     EXPECT_EQ(wrapper->current_latency.load(), 8192u);
 }
