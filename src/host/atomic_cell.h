@@ -69,27 +69,21 @@ class AtomicCell {
 template <typename T>
 class OptionalCell {
   public:
-    explicit OptionalCell(const std::optional<T>& value = std::nullopt) : cell_(to_slot(value)) {}
+    OptionalCell() : cell_(Slot{}) {}
 
     std::optional<T> load() const noexcept {
         const Slot slot = cell_.load();
         return slot.present ? std::optional<T>(slot.value) : std::nullopt;
     }
-    void store(const std::optional<T>& value) noexcept { cell_.store(to_slot(value)); }
+    // Taking the value itself, not an optional, keeps the empty state's
+    // indeterminate bytes out of the copy (and out of the compiler's way).
+    void store(const T& value) noexcept { cell_.store(Slot{true, value}); }
 
   private:
     struct Slot {
         bool present = false;
         T value{};
     };
-    static Slot to_slot(const std::optional<T>& value) {
-        Slot slot;
-        if (value) {
-            slot.present = true;
-            slot.value = *value;
-        }
-        return slot;
-    }
     AtomicCell<Slot> cell_;
 };
 
