@@ -1,0 +1,81 @@
+// The audio path must never allocate: a heap call on the audio thread can
+// block on the allocator's lock and glitch the host. Every allocation in this
+// program is counted while the counter is armed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "lib/down_tuner.h"
+
+namespace {
+std::atomic<bool> g_armed{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// The replacement pairs malloc with free; GCC cannot see that both halves are ours.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct NullSink final : qb::LatencySink {
+    void post_latency_updated() noexcept override {}
+};
+
+TEST(AudioPath, AllocatesNothingAcrossModesSwitchesAndParameterChanges) {
+    using namespace qb;
+    auto tuner = DownTuner::create();
+    StreamConfig config;
+    config.sample_rate = 48000.0f;
+    SetupContext setup;
+    ASSERT_TRUE(tuner->initialize(AudioLayout{2, 2}, config, setup));
+    tuner->params->set_sample_rate(config.sample_rate);
+    tuner->reset();
+    NullSink sink;
+    BlockContext ctx{&sink, nullptr};
+
+    std::vector<float> left(256), right(256);
+    float* ptrs[2] = {left.data(), right.data()};
+    std::uint64_t t = 0;
+    g_armed = true;
+    {
+        // The counter itself works.
+        auto probe = std::make_unique<int>(1);
+        ASSERT_EQ(g_allocations.exchange(0), 1);
+    }
+    // Each mode for a while (HQ long enough for several frames), with the
+    // parameters moving underneath.
+    for (int step = 0; step < 4 * 200; ++step) {
+        if (step % 200 == 0) tuner->params->mode.set_value(static_cast<float>(step / 200));
+        if (step % 50 == 0) {
+            tuner->params->drop.set_value(static_cast<float>(step / 50 % 8));
+            tuner->params->low_cut.set_value(step % 100 == 0 ? 120.0f : 20.0f);
+            tuner->params->fine.set_value(static_cast<float>(step % 7) - 3.0f);
+            tuner->params->engaged.set_value(step % 150 == 0 ? 0.0f : 1.0f);
+        }
+        for (std::size_t i = 0; i < left.size(); ++i, ++t) {
+            const float phase = static_cast<float>(t % 48000) / 48000.0f;
+            left[i] = 0.3f * std::sin(6.2831855f * 196.0f * phase) + ((t % 24000) == 0 ? 0.9f : 0.0f);
+            right[i] = 0.3f * std::sin(6.2831855f * 247.0f * phase);
+        }
+        tuner->process(std::span<float* const>(ptrs, 2), static_cast<std::uint32_t>(left.size()), ctx);
+    }
+    tuner->reset();
+    g_armed = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(tuner->current_mode, EngineMode::HQ);
+}
+
+}  // namespace
