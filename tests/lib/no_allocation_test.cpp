@@ -1,33 +1,15 @@
 // The audio path must never allocate: a heap call on the audio thread can
-// block on the allocator's lock and glitch the host. Every allocation in this
-// program is counted while the counter is armed.
+// block on the allocator's lock and glitch the host.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "lib/down_tuner.h"
+#include "support/allocation_counter.h"
 
-namespace {
-std::atomic<bool> g_armed{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The replacement pairs malloc with free; GCC cannot see that both halves are ours.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
+using qb::testsupport::allocations;
 namespace {
 
 struct NullSink final : qb::LatencySink {
@@ -49,11 +31,11 @@ TEST(AudioPath, AllocatesNothingAcrossModesSwitchesAndParameterChanges) {
     std::vector<float> left(256), right(256);
     float* ptrs[2] = {left.data(), right.data()};
     std::uint64_t t = 0;
-    g_armed = true;
+    qb::testsupport::allocations_armed = true;
     {
         // The counter itself works.
         auto probe = std::make_unique<int>(1);
-        ASSERT_EQ(g_allocations.exchange(0), 1);
+        ASSERT_EQ(allocations.exchange(0), 1);
     }
     // Each mode for a while (HQ long enough for several frames), with the
     // parameters moving underneath.
@@ -73,8 +55,8 @@ TEST(AudioPath, AllocatesNothingAcrossModesSwitchesAndParameterChanges) {
         tuner->process(std::span<float* const>(ptrs, 2), static_cast<std::uint32_t>(left.size()), ctx);
     }
     tuner->reset();
-    g_armed = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    qb::testsupport::allocations_armed = false;
+    EXPECT_EQ(allocations.load(), 0);
     EXPECT_EQ(tuner->current_mode, EngineMode::HQ);
 }
 
