@@ -34,12 +34,7 @@ TransientWindow transient_window(std::uint64_t p, std::uint64_t f, std::uint64_t
     return {p < f && after_start, after_start && p <= j + half};
 }
 
-PhaseVocoder::PhaseVocoder() {
-    FftPlanner planner;
-    forward_plan = planner.plan_forward(2);
-    inverse_plan = planner.plan_inverse(2);
-    configure(1, 48000.0f);
-}
+PhaseVocoder::PhaseVocoder() { configure(1, 48000.0f); }
 
 void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     const std::uint64_t n = vocoder_fft_size(rate);
