@@ -1,5 +1,6 @@
 #include "dsp/mode_timings.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "dsp/convert.h"
@@ -62,6 +63,15 @@ const TimingColumn& column_for(EngineMode mode) {
 }
 
 }  // namespace
+
+double longest_reach(float sample_rate) {
+    const auto f64 = [&](float ms) { return static_cast<double>(ms_to_samples(ms, sample_rate)); };
+    double longest = 0.0;
+    for (const TimingColumn* c : {&STUDIO, &LIVE, &CLASSIC}) {
+        longest = std::max(longest, f64(c->ncc_length_ms) + f64(c->max_crossfade_ms) + f64(c->max_delay_ms));
+    }
+    return longest;
+}
 
 ModeTimings mode_timings(EngineMode mode, float sample_rate) {
     const TimingColumn& c = column_for(mode);

@@ -41,4 +41,9 @@ float ms_to_samples(float ms, float sample_rate);
 
 ModeTimings mode_timings(EngineMode mode, float sample_rate);
 
+// The most samples that any mode looks back from a read head: its comparison
+// window, its longest crossfade and its longest delay together. The rings are
+// sized from it.
+double longest_reach(float sample_rate);
+
 }  // namespace qb

@@ -59,13 +59,11 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     sample_rate = rate;
 
     // The ring must hold the longest search window, crossfade and delay of any
-    // mode (Live and Studio are the long ones) and one LPC frame.
-    const auto ms = [&](float v) { return static_cast<double>(ms_to_samples(v, rate)); };
-    const double live = ms(20.0f) + ms(12.0f) + ms(35.0f) + 16.0;
-    const double studio = ms(10.0f) + ms(24.0f) + ms(60.0f) + 16.0;
-    const double lpc_frame = static_cast<double>(0.0213f * rate);
-    const double longest = std::max({live, studio, lpc_frame});
-    const std::uint64_t size = next_pow2(whole_part_u64(longest) + 64);
+    // mode with the interpolator's taps around the read point, and one LPC frame.
+    formant_analyzer.configure(rate);
+    const double heads = longest_reach(rate) + static_cast<double>(INTERP_TAPS);
+    const double lpc_frame = static_cast<double>(formant_analyzer.frame_length());
+    const std::uint64_t size = next_pow2(whole_part_u64(std::max(heads, lpc_frame)) + 64);
     ring_mask = size - 1;
 
     input_rings.assign(channels, std::vector<float>(size, 0.0f));
@@ -87,7 +85,6 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     search_window_length = 0;
 
     detector.configure(rate);
-    formant_analyzer.configure(rate);
     channel_formant.assign(channels, ChannelFormantState{});
 
     xover_lp = butterworth_lowpass(crossover_w(rate));
