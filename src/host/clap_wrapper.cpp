@@ -74,9 +74,6 @@ std::shared_ptr<ClapWrapper> ClapWrapper::create(const clap_host_t* host) {
     w->params = w->plugin->params;
 
     const std::vector<fw::ParamEntry> entries = w->params->parameter_map();
-    std::vector<fw::Param*> param_list;
-    for (const fw::ParamEntry& entry : entries) param_list.push_back(entry.param);
-    w->param_modulation = std::make_unique<ParamModulation>(param_list);
     for (const fw::ParamEntry& entry : entries) {
         const std::uint32_t id = clap_param_id(entry.id);
         const ParamHandle handle{entry.param, entry.param->kind()};

@@ -23,7 +23,6 @@
 #include "host/main_thread_tasks.h"
 #include "host/param_handle.h"
 #include "host/state_channel.h"
-#include "host/param_modulation.h"
 #include "lib/down_tuner.h"
 #include "lib/down_tuner_params.h"
 #include "lib/stream_types.h"
@@ -80,8 +79,6 @@ class ClapWrapper final : public LatencySink {
     std::unordered_map<std::uint32_t, std::uint32_t> poly_mod_id_by_clap_id;
 
     std::shared_ptr<DownTunerParams> params;
-    // Unmodulated values and host modulation offsets of the parameters.
-    std::unique_ptr<ParamModulation> param_modulation;
 
     // Runs PluginJob tasks; this plug-in posts none, so it does nothing.
     std::mutex job_executor_lock;

@@ -1,5 +1,7 @@
 #include "host/param_events.h"
 
+#include <cmath>
+
 #include "host/clap_wrapper.h"
 #include "host/host_value_scale.h"
 
@@ -13,9 +15,14 @@ void set_parameter_from_host(ClapWrapper& w, std::uint32_t clap_id, ParamChange 
     // The parameter object retargets its smoother with the ramp fixed at
     // activation; before any activation it has no ramp and jumps, which is
     // what the first activation would do anyway.
-    const bool changed = kind == ParamChange::Value ? w.param_modulation->set_value(param, norm)
-                                                    : w.param_modulation->set_offset(param, norm);
-    if (!changed) return;
+    if (kind == ParamChange::Value) {
+        // Asked before setting: setting the value it already has would restart
+        // the smoother's ramp.
+        if (!std::isfinite(norm) || param.value_from_normalized(norm) == param.unmodulated_value()) return;
+        param.set_normalized(norm);
+    } else if (!param.set_modulation(norm)) {
+        return;
+    }
     const TaskKind task = kind == ParamChange::Value ? TaskKind::ValueChanged : TaskKind::ModulationChanged;
     post_main_thread_task(w, MainThreadTask{task, clap_id, norm});
 }

@@ -198,14 +198,13 @@ bool read_exact(const clap_istream_t& stream, void* data, std::uint64_t size) {
 
 }  // namespace
 
-std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterSet& set,
-                                                            const PlainValueReader& plain_value) {
+std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterSet& set) {
     std::map<std::string, SavedParamValue> values;
     for (const auto& entry : set.parameter_map()) {
         const fw::Param& p = *entry.param;
         // Host modulation is a performance, not a setting: the project keeps
         // the value the automation or the user set.
-        const float value = plain_value ? plain_value(p) : p.value();
+        const float value = p.unmodulated_value();
         switch (p.kind()) {
             case fw::ParamKind::Float: values.emplace(entry.id, value); break;
             case fw::ParamKind::Bool: values.emplace(entry.id, value > 0.5f); break;
@@ -219,10 +218,10 @@ std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterS
     return values;
 }
 
-SavedState serialize_state(const fw::ParameterSet& set, const PlainValueReader& plain_value) {
+SavedState serialize_state(const fw::ParameterSet& set) {
     SavedState state;
     state.version = STATE_VERSION;
-    state.params = collect_saved_values(set, plain_value);
+    state.params = collect_saved_values(set);
     for (auto& [key, text] : set.persist_fields()) state.fields.emplace(std::move(key), std::move(text));
     return state;
 }

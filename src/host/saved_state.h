@@ -44,15 +44,11 @@ struct SavedState {
 
 // The current value of every parameter of the set by its kind: a float's plain
 // value, a choice's index, a switch's state, all without host modulation.
-// plain_value reads a parameter's unmodulated plain value; without it the
-// parameter object's own value is taken.
-using PlainValueReader = std::function<float(const fw::Param&)>;
-std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterSet& set,
-                                                            const PlainValueReader& plain_value = {});
+std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterSet& set);
 
 // The current plain values (floats unmodulated, choices by index, switches) of
 // every parameter of the set, and its persisted fields.
-SavedState serialize_state(const fw::ParameterSet& set, const PlainValueReader& plain_value = {});
+SavedState serialize_state(const fw::ParameterSet& set);
 
 // Compact JSON with "version", "params" and "fields" in that order and the
 // keys of both maps ascending. Empty when the document cannot be written.

@@ -47,8 +47,7 @@ bool CLAP_ABI clap_state_save(const clap_plugin_t* plugin, const clap_ostream_t*
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !stream) return false;
     return guarded(false, [&] {
-        const auto unmodulated = [w](const fw::Param& param) { return w->param_modulation->unmodulated_value(param); };
-        return write_state_stream(*stream, serialize_state(*w->params, unmodulated));
+        return write_state_stream(*stream, serialize_state(*w->params));
     });
 }
 

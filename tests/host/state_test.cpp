@@ -185,6 +185,13 @@ TEST_F(StateFixture, SaveKeepsTheUnmodulatedValue) {
     const auto bytes = save();
     const std::string json(bytes.begin() + 8, bytes.end());
     EXPECT_NE(json.find(R"("mix":{"f32":0.25})"), std::string::npos) << json;
+
+    // A loaded project replaces the value underneath; the host's modulation
+    // stays on top until the host changes it.
+    ASSERT_TRUE(load(framed(CHANGED_STATE_JSON)));
+    ASSERT_TRUE(params->get_value(plugin.get(), MIX_ID, &shown));
+    EXPECT_EQ(shown, 0.75);
+    EXPECT_EQ(save(), framed(CHANGED_STATE_JSON));
 }
 
 }  // namespace

@@ -98,6 +98,44 @@ TEST(Params, RefuseNonFiniteValuesAndClampTheRest) {
     EXPECT_FALSE(b.on());
 }
 
+// The offset rides on whatever sets the value later; the value underneath
+// stays readable for a saved state, and a smoother glides to the sum.
+TEST(Params, ModulationRidesOnTheValue) {
+    FloatParamConfig config;
+    config.id = "m";
+    config.smoothing_ms = 20.0f;
+    config.default_value = 0.5f;
+    FloatParameter f(config);
+    f.set_sample_rate(48000.0f);
+    EXPECT_TRUE(f.set_modulation(0.25f));
+    EXPECT_FALSE(f.set_modulation(0.25f));  // already in force
+    EXPECT_FALSE(f.set_modulation(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(f.value(), 0.75f);
+    EXPECT_EQ(f.normalized(), 0.75f);
+    EXPECT_EQ(f.unmodulated_value(), 0.5f);
+    EXPECT_EQ(f.smoother().target(), 0.75f);
+    EXPECT_EQ(f.smoother().steps_left(), 960);
+    EXPECT_TRUE(f.set_value(0.9f));  // the sum is clamped into the range
+    EXPECT_EQ(f.value(), 1.0f);
+    EXPECT_EQ(f.unmodulated_value(), 0.9f);
+    EXPECT_EQ(f.smoother().target(), 1.0f);
+    EXPECT_TRUE(f.set_modulation(0.0f));
+    EXPECT_EQ(f.value(), 0.9f);
+    EXPECT_EQ(f.smoother().target(), 0.9f);
+
+    ChoiceParameter c("c", "C", {"a", "b", "c", "d"}, 3);
+    EXPECT_TRUE(c.set_modulation(-1.0f / 3.0f));
+    EXPECT_EQ(c.index(), 2);
+    EXPECT_EQ(c.unmodulated_value(), 3.0f);
+    EXPECT_TRUE(c.set_modulation(-5.0f));
+    EXPECT_EQ(c.index(), 0);
+
+    BoolParameter b("b", "B", false);
+    EXPECT_TRUE(b.set_modulation(0.6f));
+    EXPECT_TRUE(b.on());
+    EXPECT_EQ(b.unmodulated_value(), 0.0f);
+}
+
 TEST(SkewedRange, MapsBothWays) {
     const FloatRange r{20.0f, 250.0f, 0.5f};
     EXPECT_FLOAT_EQ(r.normalize(20.0f), 0.0f);

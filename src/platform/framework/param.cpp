@@ -10,9 +10,25 @@ namespace qb::fw {
 Param::Param(std::string id, std::string name, ParamKind kind)
     : id_(std::move(id)), name_(std::move(name)), kind_(kind) {}
 
+float Param::value() const {
+    const float base = unmodulated_value();
+    const float offset = modulation();
+    // Without modulation the stored value is the answer as it stands: no
+    // round trip through the normalised scale may move it.
+    if (offset == 0.0f) return base;
+    return value_from_normalized(std::clamp(normalized_from_value(base) + offset, 0.0f, 1.0f));
+}
+
 bool Param::set_normalized(float normalized) {
     if (!std::isfinite(normalized)) return false;
     return set_value(value_from_normalized(normalized));
+}
+
+bool Param::set_modulation(float offset) {
+    if (!std::isfinite(offset) || offset == modulation()) return false;
+    modulation_.store(offset, std::memory_order_relaxed);
+    modulation_changed();
+    return true;
 }
 
 float FloatRange::normalize(float value) const {
@@ -52,11 +68,12 @@ float FloatParameter::conform(float value) const {
 
 bool FloatParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
-    const float v = conform(value);
-    value_.store(v, std::memory_order_relaxed);
-    smoother_.set_target(v);
+    value_.store(conform(value), std::memory_order_relaxed);
+    smoother_.set_target(this->value());
     return true;
 }
+
+void FloatParameter::modulation_changed() { smoother_.set_target(value()); }
 
 std::string FloatParameter::text_for_value(float value, bool with_unit) const {
     const float v = config_.step > 0.0f && std::isfinite(value) ? conform(value) : value;

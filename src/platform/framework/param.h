@@ -1,6 +1,9 @@
 #pragma once
 // Parameter objects: one plain value each, held in an atomic cell so the host
 // glue, the audio thread and the editor can read and write without a lock.
+// A host modulation offset (normalised) rides on top of that value: whatever
+// sets the value later (automation, the editor, a state load) keeps it, and
+// everything that plays or shows the parameter reads the sum.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,7 +30,10 @@ class Param {
     ParamKind kind() const { return kind_; }
 
     // Plain values: the number for a float, the index for a choice, 0 or 1 for a switch.
-    virtual float value() const = 0;
+    // value() has the modulation offset applied; a saved state wants the
+    // value underneath it.
+    float value() const;
+    virtual float unmodulated_value() const = 0;
     virtual float default_value() const = 0;
     virtual float min_value() const = 0;
     virtual float max_value() const = 0;
@@ -43,6 +49,11 @@ class Param {
     float normalized() const { return normalized_from_value(value()); }
     float default_normalized() const { return normalized_from_value(default_value()); }
 
+    // The normalised offset added to the value, the sum clamped into 0..1.
+    // False, and nothing changes, when it is not finite or already in force.
+    bool set_modulation(float offset);
+    float modulation() const { return modulation_.load(std::memory_order_relaxed); }
+
     virtual std::string text_for_value(float value, bool with_unit) const = 0;
     // The parsed plain value, already clamped and stepped; empty when the text
     // does not read as a value of this parameter.
@@ -51,10 +62,15 @@ class Param {
     // Smoothed parameters jump to their targets and take the new ramp length.
     virtual void set_sample_rate(float /*sample_rate*/) {}
 
+  protected:
+    // Called after the offset changed, so a smoothed value can follow it.
+    virtual void modulation_changed() {}
+
   private:
     std::string id_;
     std::string name_;
     ParamKind kind_;
+    std::atomic<float> modulation_{0.0f};
 };
 
 // A float range, linear or skewed: n = ((v - min) / (max - min))^skew.
@@ -86,7 +102,7 @@ class FloatParameter final : public Param {
   public:
     explicit FloatParameter(FloatParamConfig config);
 
-    float value() const override { return value_.load(std::memory_order_relaxed); }
+    float unmodulated_value() const override { return value_.load(std::memory_order_relaxed); }
     float default_value() const override { return config_.default_value; }
     float min_value() const override { return config_.range.min; }
     float max_value() const override { return config_.range.max; }
@@ -106,6 +122,9 @@ class FloatParameter final : public Param {
     // Clamps and rounds onto the step.
     float conform(float value) const;
 
+  protected:
+    void modulation_changed() override;
+
   private:
     FloatParamConfig config_;
     std::atomic<float> value_;
@@ -116,8 +135,8 @@ class BoolParameter final : public Param {
   public:
     BoolParameter(std::string id, std::string name, bool default_on);
 
-    bool on() const { return on_.load(std::memory_order_relaxed); }
-    float value() const override { return on() ? 1.0f : 0.0f; }
+    bool on() const { return value() > 0.5f; }
+    float unmodulated_value() const override { return on_.load(std::memory_order_relaxed) ? 1.0f : 0.0f; }
     float default_value() const override { return default_on_ ? 1.0f : 0.0f; }
     float min_value() const override { return 0.0f; }
     float max_value() const override { return 1.0f; }
@@ -137,8 +156,9 @@ class ChoiceParameter final : public Param {
   public:
     ChoiceParameter(std::string id, std::string name, std::vector<std::string> names, std::int32_t default_index);
 
-    std::int32_t index() const { return index_.load(std::memory_order_relaxed); }
-    float value() const override { return static_cast<float>(index()); }
+    // The modulated value is a whole index within the range, so the cast is exact.
+    std::int32_t index() const { return static_cast<std::int32_t>(value()); }
+    float unmodulated_value() const override { return static_cast<float>(index_.load(std::memory_order_relaxed)); }
     float default_value() const override { return static_cast<float>(default_index_); }
     float min_value() const override { return 0.0f; }
     float max_value() const override { return static_cast<float>(names_.size() - 1); }
