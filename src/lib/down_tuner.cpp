@@ -39,11 +39,7 @@ bool DownTuner::initialize(const AudioLayout& layout, const StreamConfig& config
     sample_rate = config.sample_rate;
     low_cut_state = {};
     low_cut_countdown = 0;
-    low_cut_a1 = -1.9962976f;
-    low_cut_a2 = 0.99630445f;
-    low_cut_b0 = 0.9981505f;
-    low_cut_b1 = -1.996301f;
-    low_cut_b2 = 0.9981505f;
+    low_cut_coeffs = LOW_CUT_INITIAL_COEFFS;
     low_cut_hz = LOW_CUT_OFF_HZ;
     scope_decimation = round_half_away_u64(static_cast<double>(sample_rate / SCOPE_RATE_HZ));
     if (scope_decimation == 0) scope_decimation = 1;
@@ -73,16 +69,7 @@ void DownTuner::reset() {
 }
 
 void DownTuner::design_low_cut(float cut) {
-    const float w = std::fmax(cut, LOW_CUT_OFF_HZ) * 6.2831855f / sample_rate;
-    const float s = std::sin(w);
-    const float c = std::cos(w);
-    const float alpha = s / 1.4142135f;
-    const float a0 = 1.0f + alpha;
-    low_cut_a1 = -2.0f * c / a0;
-    low_cut_a2 = (1.0f - alpha) / a0;
-    low_cut_b0 = (1.0f + c) * 0.5f / a0;
-    low_cut_b1 = -(1.0f + c) / a0;
-    low_cut_b2 = low_cut_b0;
+    low_cut_coeffs = butterworth_highpass(std::fmax(cut, LOW_CUT_OFF_HZ) * 6.2831855f / sample_rate);
 }
 
 ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t frames, BlockContext& ctx) {
@@ -171,13 +158,7 @@ ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t
             WetDry wd = shifter.process_channel(c, in[c]);
             if (hq) wd = vocoder.push_sample(c, in[c]);
             float wet = wd.wet;
-            if (low_cut_hz > LOW_CUT_OFF_HZ) {
-                LowCutState& s = low_cut_state[c];
-                const float y = low_cut_b0 * wet + s.s1;
-                s.s1 = low_cut_b1 * wet - low_cut_a1 * y + s.s2;
-                s.s2 = low_cut_b2 * wet - low_cut_a2 * y;
-                wet = y;
-            }
+            if (low_cut_hz > LOW_CUT_OFF_HZ) wet = biquad_step(low_cut_coeffs, low_cut_state[c].data(), wet);
             out[c] = (wet * k + wd.dry * (1.0f - k)) * mode_fade;
         }
         ch0[i] = out[0];

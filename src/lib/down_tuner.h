@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "dsp/biquad.h"
 #include "dsp/engine_mode.h"
 #include "dsp/splice_shifter.h"
 #include "lib/down_tuner_params.h"
@@ -21,11 +22,13 @@ inline constexpr float ENGAGE_RAMP_MS = 10.0f;
 inline constexpr float MODE_FADE_MS = 5.0f;
 inline constexpr std::uint64_t LOW_CUT_UPDATE_PERIOD = 32;
 inline constexpr float LOW_CUT_OFF_HZ = 20.0f;
+// a1, a2, b0, b1, b2 of a 20 Hz high-pass at 48000 Hz: what the low cut holds
+// until its first design; it is off until then.
+inline constexpr BiquadCoeffs LOW_CUT_INITIAL_COEFFS = {-1.9962976f, 0.99630445f, 0.9981505f, -1.996301f,
+                                                        0.9981505f};
 
-struct LowCutState {
-    float s1 = 0.0f;
-    float s2 = 0.0f;
-};
+// The two states (s1, s2) of one channel's low-cut section.
+using LowCutState = std::array<float, 2>;
 
 class DownTuner {
   public:
@@ -55,11 +58,7 @@ class DownTuner {
     std::uint64_t scope_counter = 0;
     std::array<LowCutState, 2> low_cut_state{};
     std::uint64_t low_cut_countdown = 0;
-    float low_cut_a1 = -1.9962976f;
-    float low_cut_a2 = 0.99630445f;
-    float low_cut_b0 = 0.9981505f;
-    float low_cut_b1 = -1.996301f;
-    float low_cut_b2 = 0.9981505f;
+    BiquadCoeffs low_cut_coeffs = LOW_CUT_INITIAL_COEFFS;
     float low_cut_hz = 20.0f;
     float sample_rate = 44100.0f;
     float engage_gain = 1.0f;
