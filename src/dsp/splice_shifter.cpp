@@ -53,6 +53,7 @@ void SpliceShifter::write_timings(const ModeTimings& t) {
     windowed_ncc = t.windowed_ncc;
     sinc_interp = t.sinc_interp;
     onset_splicing = t.onset_splicing;
+    dry_delay = round_half_away_u32(latency_compensated ? target_delay : min_delay + pre_roll);
 }
 
 void SpliceShifter::configure(std::uint64_t channels, float rate) {
@@ -143,9 +144,7 @@ void SpliceShifter::apply_mode(EngineMode mode) {
     restart_heads();
 }
 
-std::uint32_t SpliceShifter::latency() const {
-    return round_half_away_u32(latency_compensated ? target_delay : min_delay + pre_roll);
-}
+std::uint32_t SpliceShifter::latency() const { return dry_delay; }
 
 InterpTaps SpliceShifter::interpolation_taps(double delay) const {
     return qb::interpolation_taps(interp_table, sinc_interp, write_pos, delay);
@@ -163,7 +162,7 @@ WetDry SpliceShifter::process_channel(std::size_t channel, float x) {
     ring[write_pos & ring_mask] = x;
     level_sum[0] += std::fabs(x);
     level_sum[1] += x;
-    const float dry = ring[(write_pos - latency()) & ring_mask];
+    const float dry = ring[(write_pos - dry_delay) & ring_mask];
     float wet = read_heads(ring);
     if (formant_active) wet = formant_channel(channel, wet);
     return {wet, dry};

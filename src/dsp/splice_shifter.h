@@ -160,6 +160,9 @@ private:
     // recomputed when the window length or shape changes.
     std::uint64_t search_window_length = 0;
     bool search_window_shaped = false;
+    // latency(), worked out when the timings are written: process_channel
+    // reads it for every channel and sample.
+    std::uint32_t dry_delay = 0;
 
     enum class NextStep { Progress, Taps };
 
