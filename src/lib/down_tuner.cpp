@@ -14,6 +14,11 @@ float semitones_for_drop(std::int32_t drop) {
     return -1.0f;
 }
 
+// The engine a `mode` index names; an index out of range plays as Studio.
+EngineMode engine_mode_of(std::int32_t index) {
+    return index >= 0 && index < 4 ? static_cast<EngineMode>(index) : EngineMode::Studio;
+}
+
 // One bad sample from a host would otherwise latch NaN into the engines'
 // recursive filters and detectors until the next reset.
 inline float sanitize(float x) { return std::isfinite(x) ? x : 0.0f; }
@@ -46,21 +51,23 @@ bool DownTuner::initialize(const AudioLayout& layout, const StreamConfig& config
     configured_channels_ = layout.main_output_channels != 0 ? layout.main_output_channels : 2;
     shifter.configure(configured_channels_, sample_rate);
     vocoder.configure(configured_channels_, sample_rate);
-    const std::int32_t m = params->mode.index();
-    apply_mode(*this, m >= 0 && m < 4 ? static_cast<EngineMode>(m) : EngineMode::Studio);
+    apply_mode(*this, engine_mode_of(params->mode.index()));
     ctx.latency = mode_latency();
     initialized_ = true;
     return true;
 }
 
-void DownTuner::reset() {
-    const float g = (params->mode.index() != static_cast<std::int32_t>(EngineMode::Live) && params->formant.on())
-                        ? 1.0f
-                        : 0.0f;
+void DownTuner::aim_formant(EngineMode mode) {
+    // Live never corrects formants, whatever the switch says.
+    const float g = (mode != EngineMode::Live && params->formant.on()) ? 1.0f : 0.0f;
     shifter.formant_target = g;
     shifter.primed = true;
-    shifter.reset();
     vocoder.formant_target = g;
+}
+
+void DownTuner::reset() {
+    aim_formant(engine_mode_of(params->mode.index()));
+    shifter.reset();
     vocoder.reset();
     engage_gain = params->engaged.on() ? 1.0f : 0.0f;
     mode_fade = 1.0f;
@@ -78,13 +85,8 @@ ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t
     const std::int32_t routing_value = p.input.index();
     const InputRouting routing =
         routing_value >= 1 && routing_value <= 3 ? static_cast<InputRouting>(routing_value) : InputRouting::Stereo;
-    const std::int32_t mode_value = p.mode.index();
-    const float g = (mode_value != static_cast<std::int32_t>(EngineMode::Live) && p.formant.on()) ? 1.0f : 0.0f;
-    shifter.formant_target = g;
-    shifter.primed = true;
-    vocoder.formant_target = g;
-    const EngineMode target_mode = mode_value >= 0 && mode_value < 4 ? static_cast<EngineMode>(mode_value)
-                                                                     : EngineMode::Studio;
+    const EngineMode target_mode = engine_mode_of(p.mode.index());
+    aim_formant(target_mode);
     const float engage_target = p.engaged.on() ? 1.0f : 0.0f;
     if (frames == 0) return ProcessStatus::Normal;
 

@@ -69,6 +69,8 @@ class DownTuner {
 
   private:
     void design_low_cut(float cut);
+    // Sets both engines' formant correction target for the mode.
+    void aim_formant(EngineMode mode);
     std::uint32_t configured_channels_ = 2;
     bool initialized_ = false;
 };
