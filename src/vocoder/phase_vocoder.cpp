@@ -346,8 +346,10 @@ void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool tra
         });
     }
 
-    std::copy(phases.begin(), phases.end(), ch.prev_phases.begin());
-    std::copy(mags.begin(), mags.end(), ch.prev_mags.begin());
+    // The frame's buffers become the channel's history by exchange: the next
+    // frame rewrites every bin of mags and phases before reading them.
+    std::swap(phases, ch.prev_phases);
+    std::swap(mags, ch.prev_mags);
     std::swap(bin_owner, ch.prev_owner);
     std::swap(peak_offset, ch.prev_offset);
     std::fill(bin_owner.begin(), bin_owner.end(), -1);
