@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/clap_param_id.h"
 #include "host/test_host.h"
 #include "platform/clap/clap.h"
 
@@ -84,13 +85,6 @@ bool parse_args(int argc, char** argv, Options& opt) {
     return true;
 }
 
-// The same id the plug-in derives from a parameter's text id.
-std::uint32_t clap_id_of(std::string_view text_id) {
-    std::uint32_t h = 0;
-    for (char c : text_id) h = h * 31u + static_cast<unsigned char>(c);
-    return h & 0x7fffffffu;
-}
-
 double thread_cpu_seconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -146,7 +140,7 @@ bool write_output(const std::string& path, const Input& in, const std::vector<fl
 bool param_events(const clap_plugin_t* plugin, const clap_plugin_params_t& params, const Options& opt,
                   qb::testhost::InputEvents& events) {
     for (const auto& [id, text] : opt.params) {
-        const std::uint32_t cid = clap_id_of(id);
+        const std::uint32_t cid = qb::clap_param_id(id);
         double value = 0.0;
         double probe = 0.0;
         if (!params.get_value(plugin, cid, &probe)) {

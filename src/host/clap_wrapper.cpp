@@ -59,12 +59,6 @@ const void* CLAP_ABI clap_get_extension(const clap_plugin_t* plugin, const char*
 
 }  // namespace
 
-std::uint32_t clap_param_id(std::string_view text_id) noexcept {
-    std::uint32_t h = 0;
-    for (char c : text_id) h = h * 31u + static_cast<unsigned char>(c);
-    return h & 0x7fffffffu;
-}
-
 std::shared_ptr<ClapWrapper> ClapWrapper::create(const clap_host_t* host) {
     if (!host) return nullptr;
     std::shared_ptr<ClapWrapper> w(new ClapWrapper());
@@ -85,7 +79,6 @@ std::shared_ptr<ClapWrapper> ClapWrapper::create(const clap_host_t* host) {
         w->clap_id_by_handle.emplace(handle, id);
     }
 
-    w->block_buffers = BlockBuffers::make(AudioLayout{0, 0}, 0);
     w->main_thread_id = std::this_thread::get_id();
     w->host = host;
     w->current_layout.store(PORT_LAYOUTS[0]);

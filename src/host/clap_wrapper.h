@@ -17,6 +17,7 @@
 
 #include "host/atomic_cell.h"
 #include "host/block_buffers.h"
+#include "host/clap_param_id.h"
 #include "host/descriptor.h"
 #include "host/gesture_event.h"
 #include "host/gesture_queue.h"
@@ -133,10 +134,6 @@ class ClapWrapper final : public LatencySink {
   private:
     ClapWrapper() = default;
 };
-
-// The CLAP id of a parameter's text id: h = h * 31 + byte over its bytes,
-// wrapping at 32 bits, then the top bit cleared.
-std::uint32_t clap_param_id(std::string_view text_id) noexcept;
 
 // Runs f and answers its result; any exception becomes the callback's failure
 // answer, since nothing may cross back into the host's C code.
