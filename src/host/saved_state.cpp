@@ -210,8 +210,6 @@ std::map<std::string, SavedParamValue> collect_saved_values(const fw::ParameterS
             case fw::ParamKind::Bool: values.emplace(entry.id, value > 0.5f); break;
             // None of our choices has ids of its own, so every choice goes by index.
             case fw::ParamKind::Choice:
-                values.emplace(entry.id, whole_i32(value));
-                break;
             case fw::ParamKind::Int: values.emplace(entry.id, whole_i32(value)); break;
         }
     }

@@ -36,13 +36,6 @@ void request_editor_resize(ClapWrapper& w) {
                         static_cast<std::uint32_t>(static_cast<float>(editor.height()) * w.editor_scale));
 }
 
-// Sets the values against the settings of the last activation, if any, so the
-// smoothers of an activated instance jump instead of gliding.
-void restore_stream_config(ClapWrapper& w, const SavedState& state, const std::optional<StreamConfig>& config) {
-    restore_parameters(
-        state, *w.params, [&w](const std::string& id) { return find_param(w, id); }, config);
-}
-
 bool CLAP_ABI clap_state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !stream) return false;
@@ -73,7 +66,10 @@ bool apply_state(ClapWrapper& w, const SavedState& state) noexcept {
         const AudioLayout layout = w.current_layout.load();
         const std::optional<StreamConfig> config = w.stream_config.load();
 
-        restore_stream_config(w, state, config);
+        // Against the settings of the last activation, if any, so the
+        // smoothers of an activated instance jump instead of gliding.
+        restore_parameters(
+            state, *w.params, [&w](const std::string& id) { return find_param(w, id); }, config);
 
         // Before the first activation the engines are not built yet; the next
         // activation picks up the loaded mode.
