@@ -32,12 +32,15 @@ struct QuietHost {
     clap_host_t host{};
 };
 
-// A fixed array of events, sorted by time, as a host hands them over.
+// A fixed array of events, sorted by time, as a host hands them over. Each
+// event keeps a slot of its own, since the list hands out pointers to them.
 struct Events {
     std::array<clap_event_param_value_t, 8> values{};
     std::array<clap_event_param_mod_t, 2> mods{};
     std::array<const clap_event_header_t*, 10> order{};
     std::uint32_t count = 0;
+    std::uint32_t value_count = 0;
+    std::uint32_t mod_count = 0;
     clap_input_events_t list{};
 
     Events() {
@@ -48,7 +51,7 @@ struct Events {
         };
     }
     void value(std::uint32_t time, clap_id id, double v) {
-        auto& e = values[count];
+        auto& e = values.at(value_count++);
         e = clap_event_param_value_t{};
         e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
         e.param_id = id;
@@ -58,7 +61,7 @@ struct Events {
         order[count++] = &e.header;
     }
     void mod(std::uint32_t time, clap_id id, double amount) {
-        auto& e = mods[count % 2];
+        auto& e = mods.at(mod_count++);
         e = clap_event_param_mod_t{};
         e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
         e.param_id = id;
