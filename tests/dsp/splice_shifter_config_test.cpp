@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "dsp/splice_shifter.h"
 
@@ -148,6 +149,25 @@ TEST(SpliceShifterConfig, DryPathIsTheInputExactlyOneLatencyLate) {
             const float expect = i >= lat ? in[i - lat] : 0.0f;
             ASSERT_EQ(l.dry, expect) << i;
             ASSERT_EQ(r.dry, -expect) << i;
+            s->control_step(0.8f);
+        }
+    }
+}
+
+TEST(SpliceShifterConfig, DryPathFollowsEveryModeChange) {
+    // A switch keeps the history, so the dry path reads at the new mode's
+    // latency from the very next sample.
+    auto s = configured(1, 48000.0f, EngineMode::Studio);
+    const std::pair<EngineMode, std::uint32_t> steps[] = {
+        {EngineMode::Studio, 600}, {EngineMode::Live, 75}, {EngineMode::HQ, 600}, {EngineMode::Classic, 75}};
+    std::size_t i = 0;
+    for (const auto& [mode, lat] : steps) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        s->apply_mode(mode);
+        ASSERT_EQ(s->latency(), lat);
+        for (const std::size_t end = i + 1000; i < end; ++i) {
+            const float dry = s->process_channel(0, static_cast<float>(i + 1)).dry;
+            ASSERT_EQ(dry, i >= lat ? static_cast<float>(i + 1 - lat) : 0.0f) << i;
             s->control_step(0.8f);
         }
     }
