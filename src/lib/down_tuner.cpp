@@ -44,7 +44,7 @@ bool DownTuner::initialize(const AudioLayout& layout, const StreamConfig& config
     sample_rate = config.sample_rate;
     low_cut_state = {};
     low_cut_countdown = 0;
-    low_cut_coeffs = LOW_CUT_INITIAL_COEFFS;
+    set_low_cut_coeffs(LOW_CUT_INITIAL_COEFFS);
     low_cut_hz = LOW_CUT_OFF_HZ;
     scope_decimation = round_half_away_u64(static_cast<double>(sample_rate / SCOPE_RATE_HZ));
     if (scope_decimation == 0) scope_decimation = 1;
@@ -76,7 +76,15 @@ void DownTuner::reset() {
 }
 
 void DownTuner::design_low_cut(float cut) {
-    low_cut_coeffs = butterworth_highpass(std::fmax(cut, LOW_CUT_OFF_HZ) * 6.2831855f / sample_rate);
+    set_low_cut_coeffs(butterworth_highpass(std::fmax(cut, LOW_CUT_OFF_HZ) * 6.2831855f / sample_rate));
+}
+
+void DownTuner::set_low_cut_coeffs(const BiquadCoeffs& c) {
+    low_cut_a1 = c[0];
+    low_cut_a2 = c[1];
+    low_cut_b0 = c[2];
+    low_cut_b1 = c[3];
+    low_cut_b2 = c[4];
 }
 
 ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t frames, BlockContext& ctx) {
@@ -160,7 +168,14 @@ ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t
             WetDry wd = shifter.process_channel(c, in[c]);
             if (hq) wd = vocoder.push_sample(c, in[c]);
             float wet = wd.wet;
-            if (low_cut_hz > LOW_CUT_OFF_HZ) wet = biquad_step(low_cut_coeffs, low_cut_state[c].data(), wet);
+            if (low_cut_hz > LOW_CUT_OFF_HZ) {
+                // Transposed direct form II, as the shared biquad step, on this record's named fields.
+                LowCutState& z = low_cut_state[c];
+                const float y = low_cut_b0 * wet + z.s1;
+                z.s1 = low_cut_b1 * wet - low_cut_a1 * y + z.s2;
+                z.s2 = low_cut_b2 * wet - low_cut_a2 * y;
+                wet = y;
+            }
             out[c] = (wet * k + wd.dry * (1.0f - k)) * mode_fade;
         }
         ch0[i] = out[0];

@@ -27,8 +27,11 @@ inline constexpr float LOW_CUT_OFF_HZ = 20.0f;
 inline constexpr BiquadCoeffs LOW_CUT_INITIAL_COEFFS = {-1.9962976f, 0.99630445f, 0.9981505f, -1.996301f,
                                                         0.9981505f};
 
-// The two states (s1, s2) of one channel's low-cut section.
-using LowCutState = std::array<float, 2>;
+// The two states of one channel's low-cut section.
+struct LowCutState {
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+};
 
 class DownTuner {
   public:
@@ -58,7 +61,11 @@ class DownTuner {
     std::uint64_t scope_counter = 0;
     std::array<LowCutState, 2> low_cut_state{};
     std::uint64_t low_cut_countdown = 0;
-    BiquadCoeffs low_cut_coeffs = LOW_CUT_INITIAL_COEFFS;
+    float low_cut_a1 = LOW_CUT_INITIAL_COEFFS[0];
+    float low_cut_a2 = LOW_CUT_INITIAL_COEFFS[1];
+    float low_cut_b0 = LOW_CUT_INITIAL_COEFFS[2];
+    float low_cut_b1 = LOW_CUT_INITIAL_COEFFS[3];
+    float low_cut_b2 = LOW_CUT_INITIAL_COEFFS[4];
     float low_cut_hz = 20.0f;
     float sample_rate = 44100.0f;
     float engage_gain = 1.0f;
@@ -69,6 +76,7 @@ class DownTuner {
 
   private:
     void design_low_cut(float cut);
+    void set_low_cut_coeffs(const BiquadCoeffs& c);
     // Sets both engines' formant correction target for the mode.
     void aim_formant(EngineMode mode);
     std::uint32_t configured_channels_ = 2;

@@ -185,3 +185,27 @@ TEST(DownTuner, ScopeAveragesRoutedInputAndOutput) {
         EXPECT_FLOAT_EQ(out[k], 0.375f);  // bypassed, long past the latency
     }
 }
+
+// The low cut acts on the shifted signal only, and is bypassed at 20 Hz.
+TEST(DownTuner, LowCutFiltersTheShiftedSignalOnly) {
+    struct Case {
+        float cut;
+        bool engaged;
+        float expected_tail;  // the output of a held DC input, long after it began
+        float tolerance;
+    };
+    const Case cases[] = {{250.0f, true, 0.0f, 1e-3f}, {20.0f, true, 0.5f, 1e-3f}, {250.0f, false, 0.5f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cut << " Hz, engaged " << c.engaged);
+        Harness h(48000.0f, 2, EngineMode::Live, c.engaged);
+        h.tuner->params->low_cut.set_value(c.cut);
+        h.tuner->params->set_sample_rate(48000.0f);  // no glide: the first check takes the value
+        std::vector<std::vector<float>> audio(2, std::vector<float>(1, 0.5f));
+        h.run(audio);
+        EXPECT_EQ(h.tuner->low_cut_hz, c.cut) << "the first check falls on the first sample";
+        audio.assign(2, std::vector<float>(24000, 0.5f));
+        h.run(audio);
+        EXPECT_NEAR(audio[0].back(), c.expected_tail, c.tolerance);
+        EXPECT_NEAR(audio[1].back(), c.expected_tail, c.tolerance);
+    }
+}
