@@ -51,24 +51,23 @@ struct Events {
         };
     }
     void value(std::uint32_t time, clap_id id, double v) {
-        auto& e = values.at(value_count++);
-        e = clap_event_param_value_t{};
-        e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-        e.param_id = id;
-        e.note_id = -1;
-        e.port_index = e.channel = e.key = -1;
-        e.value = v;
-        order[count++] = &e.header;
+        add(values.at(value_count++), CLAP_EVENT_PARAM_VALUE, time, id).value = v;
     }
     void mod(std::uint32_t time, clap_id id, double amount) {
-        auto& e = mods.at(mod_count++);
-        e = clap_event_param_mod_t{};
-        e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
+        add(mods.at(mod_count++), CLAP_EVENT_PARAM_MOD, time, id).amount = amount;
+    }
+
+  private:
+    // Value and modulation events share every field but the last.
+    template <typename Event>
+    Event& add(Event& e, std::uint16_t type, std::uint32_t time, clap_id id) {
+        e = Event{};
+        e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
         e.param_id = id;
         e.note_id = -1;
         e.port_index = e.channel = e.key = -1;
-        e.amount = amount;
         order[count++] = &e.header;
+        return e;
     }
 };
 
