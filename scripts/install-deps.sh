@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need.
+# Installs the Debian packages the build, the tests and the README's example
+# (sox makes a test chord) need.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libkissfft-dev nlohmann-json3-dev libsndfile1-dev
+  sox
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

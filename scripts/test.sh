@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Installs the packages, builds everything and runs every test, then runs the
-# tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and checks that the optimised Release build of everything compiles cleanly.
+# Warnings are errors here, unlike in a user's build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs="$(nproc)"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON -DQB_BUILD_BENCH=OFF -DQB_BUILD_TOOLS=OFF
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQB_WERROR=ON -DQB_SANITIZE=ON -DQB_BUILD_BENCH=OFF -DQB_BUILD_TOOLS=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# Built only: the optimiser's extra analysis is where new warnings appear, and
+# the tests already ran twice above.
+cmake -S . -B build-release-check -DCMAKE_BUILD_TYPE=Release -DQB_WERROR=ON
+cmake --build build-release-check -j"$jobs"

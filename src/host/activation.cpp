@@ -4,16 +4,15 @@
 
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
+#include "lib/stream_types.h"
 #include "platform/framework/flush_to_zero.h"
 
 namespace qb {
 namespace {
 
-// Rates beyond any real interface; a larger one would size the engines'
-// buffers from a figure no host means.
-constexpr double MAX_SAMPLE_RATE = 768000.0;
-
-bool usable_sample_rate(double rate) { return std::isfinite(rate) && rate > 0.0 && rate <= MAX_SAMPLE_RATE; }
+bool usable_sample_rate(double rate) {
+    return std::isfinite(rate) && rate >= MIN_SAMPLE_RATE && rate <= MAX_SAMPLE_RATE;
+}
 
 }  // namespace
 

@@ -14,6 +14,24 @@ struct AudioLayout {
     std::uint32_t main_output_channels = 2;
 };
 
+// The sample rates the plug-in accepts at activation.
+//
+// Below 8 kHz the fixed-frequency filters stop being filters: the detector's
+// 2 kHz high-pass reaches Nyquist at 4 kHz and its state diverges (attacks go
+// unnoticed), and the low cut's 250 Hz top does the same at 500 Hz (NaN
+// audio). At 8 kHz every section is a sound design with room to spare (pole
+// radius in brackets): the detector's high-pass sits at half Nyquist (0.41),
+// the splice search runs undecimated behind its 3.2 kHz anti-alias low-pass
+// (0.64), the 1 kHz crossover (0.58), the low cut at 250 Hz (0.87); the
+// vocoder has a 2048-point FFT and no fixed-frequency filter but its
+// detector's. 8 kHz, the telephone rate, is also the lowest a host offers in
+// practice.
+//
+// Above 768 kHz no interface runs, and the engines' buffers would be sized
+// from a figure no host means.
+inline constexpr double MIN_SAMPLE_RATE = 8000.0;
+inline constexpr double MAX_SAMPLE_RATE = 768000.0;
+
 enum class ProcessMode : std::uint8_t { Realtime = 0, Buffered = 1, Offline = 2 };
 
 // What the last successful activation fixed. Kept after deactivation: its

@@ -1,11 +1,20 @@
 // The library's entry, its factory and the descriptor, as a host sees them.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/host_fixture.h"
+#include "platform/framework/logger.h"
+#include "support/open_files.h"
 
 namespace qb::testhost {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(Entry, AnswersTheFactoryOnlyForItsExactId) {
     const clap_plugin_entry_t* entry = library().entry();
@@ -127,6 +136,34 @@ TEST(Library, LoadsAndUnloadsRepeatedlyWithInstancesInBetween) {
         PluginInstance c(lib, host);
         ASSERT_TRUE(c);
     }
+}
+
+TEST(Library, LoadingAndUnloadingManyTimesWithALogFileLeavesNoFileOpen) {
+    const fs::path log_file = fs::temp_directory_path() / ("qb-entry-log-" + std::to_string(::getpid()) + ".txt");
+    fs::remove(log_file);
+    ::setenv(fw::LOG_FILE_ENV, log_file.c_str(), 1);
+    // A library still loaded by an earlier test of this program set its logger
+    // up without the variable; the cycles below then nest inside that set-up.
+    void* earlier = dlopen(QB_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
+    if (earlier) dlclose(earlier);
+
+    const int before = testsupport::open_descriptor_count();
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        PluginLibrary lib(QB_PLUGIN_PATH);
+        ASSERT_TRUE(lib.loaded()) << lib.error();
+        // A wrapper in the same process may set the library up once more.
+        ASSERT_TRUE(lib.entry()->init(QB_PLUGIN_PATH));
+        lib.entry()->deinit();
+        // init and deinit may come again on the loaded library.
+        lib.entry()->deinit();
+        ASSERT_TRUE(lib.entry()->init(QB_PLUGIN_PATH));
+    }
+    EXPECT_EQ(testsupport::open_descriptor_count(), before);
+    if (!earlier) {
+        EXPECT_TRUE(fs::exists(log_file)) << "the logger never opened its file";
+    }
+    ::unsetenv(fw::LOG_FILE_ENV);
+    fs::remove(log_file);
 }
 
 }  // namespace

@@ -87,8 +87,10 @@ TEST(Activation, AnnouncesOnlyWhenTheLatencyChanges) {
 }
 
 TEST(Activation, RefusesUnusableSampleRatesAndKeepsTheInstanceAsItWas) {
+    // Below 8 kHz the fixed filters no longer hold (at 1 Hz the output was NaN).
     const double refused[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 0.0, -0.0, -48000.0, 768000.5, 1e12};
+                              -std::numeric_limits<double>::infinity(), 0.0, -0.0, -48000.0, 1.0, 500.0, 4000.0,
+                              std::nextafter(8000.0, 0.0), 768000.5, 1e12};
     // A fresh instance stays unactivated: no latency, and process refuses.
     Rig fresh;
     for (double rate : refused) EXPECT_FALSE(fresh.plugin->activate(rate, 1, 256)) << rate;
@@ -111,9 +113,24 @@ TEST(Activation, RefusesUnusableSampleRatesAndKeepsTheInstanceAsItWas) {
     active.start();
     active.process(nullptr);
 
-    // The edge of the accepted range.
+    // The edges of the accepted range; at the bottom the plug-in runs and
+    // its output stays finite.
     Rig top;
     EXPECT_TRUE(top.plugin->activate(768000.0, 1, 64));
+    Rig bottom;
+    ASSERT_TRUE(bottom.plugin->activate(8000.0, 1, 64));
+    EXPECT_EQ(bottom.current_latency(), 15u);  // Classic: 3 + 0.0015 x 8000
+    bottom.start();
+    bottom.audio.run([&] {
+        AudioBlock block(2, 64);
+        for (int i = 0; i < 200; ++i) {
+            for (std::uint32_t c = 0; c < 2; ++c)
+                for (std::uint32_t k = 0; k < 64; ++k) block.input(c)[k] = (i * 64 + k) % 2000 == 0 ? 0.9f : 0.0f;
+            ASSERT_NE(bottom.p()->process(bottom.p(), block.process()), CLAP_PROCESS_ERROR);
+            for (std::uint32_t c = 0; c < 2; ++c)
+                for (float x : block.output(c)) ASSERT_TRUE(std::isfinite(x));
+        }
+    });
 }
 
 TEST(Latency, AChangeWhileActiveAsksForARestartProcessingOrNot) {

@@ -56,9 +56,11 @@ struct MemoryIn {
 
 // The little-endian length prefix (by default the text's own length) and the text.
 inline std::vector<std::uint8_t> framed(const std::string& json, std::uint64_t length) {
-    std::vector<std::uint8_t> out(8);
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(length >> (8 * i));
-    out.insert(out.end(), json.begin(), json.end());
+    // Sized once and copied into: GCC 12 at -O3 takes an insert behind an
+    // eight-byte vector for an out-of-bounds copy.
+    std::vector<std::uint8_t> out(8 + json.size());
+    for (std::size_t i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    std::copy(json.begin(), json.end(), out.begin() + 8);
     return out;
 }
 inline std::vector<std::uint8_t> framed(const std::string& json) { return framed(json, json.size()); }

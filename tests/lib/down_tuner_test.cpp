@@ -54,6 +54,19 @@ std::vector<std::vector<float>> noise(std::uint32_t channels, std::size_t frames
     return audio;
 }
 
+// Noise bursts that start sharply and die away, like picked notes, one every
+// quarter second.
+std::vector<std::vector<float>> picked_bursts(std::uint32_t channels, std::size_t frames, float rate) {
+    auto audio = noise(channels, frames, 11);
+    const auto period = static_cast<std::size_t>(rate / 4.0f);
+    for (auto& ch : audio)
+        for (std::size_t i = 0; i < frames; ++i)
+            ch[i] *= std::exp(-static_cast<float>(i % period) / (0.05f * rate));
+    return audio;
+}
+
+bool stable_section(float a1, float a2) { return std::fabs(a2) < 1.0f && std::fabs(a1) < 1.0f + a2; }
+
 }  // namespace
 
 TEST(DownTuner, LatencyPerModeAndRate) {
@@ -66,6 +79,7 @@ TEST(DownTuner, LatencyPerModeAndRate) {
         {48000.0f, 600, 75, 75, 8192},
         {88200.0f, 1103, 135, 135, 16384},
         {96000.0f, 1200, 147, 147, 16384},
+        {8000.0f, 100, 15, 15, 2048},  // the lowest rate activation accepts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -207,5 +221,69 @@ TEST(DownTuner, LowCutFiltersTheShiftedSignalOnly) {
         h.run(audio);
         EXPECT_NEAR(audio[0].back(), c.expected_tail, c.tolerance);
         EXPECT_NEAR(audio[1].back(), c.expected_tail, c.tolerance);
+    }
+}
+
+// At the lowest rate activation accepts, every fixed-frequency section is
+// still a stable filter below Nyquist, and the detector still hears a pick.
+TEST(DownTuner, EveryFixedFilterHoldsAtTheLowestAcceptedRate) {
+    const auto rate = static_cast<float>(MIN_SAMPLE_RATE);
+    Harness h(rate, 2, EngineMode::Classic);
+    h.tuner->params->low_cut.set_value(250.0f);  // the top of its range, nearest Nyquist
+    h.tuner->params->set_sample_rate(rate);
+    std::vector<std::vector<float>> audio(2, std::vector<float>(1, 0.0f));
+    h.run(audio);
+    const DownTuner& t = *h.tuner;
+    ASSERT_EQ(t.low_cut_hz, 250.0f);
+    const struct {
+        const char* name;
+        float a1, a2;
+    } sections[] = {
+        {"low cut", t.low_cut_a1, t.low_cut_a2},
+        {"anti-alias low-pass", t.shifter.aa_coeffs[0], t.shifter.aa_coeffs[1]},
+        {"crossover low-pass", t.shifter.xover_lp[0], t.shifter.xover_lp[1]},
+        {"crossover high-pass", t.shifter.xover_hp[0], t.shifter.xover_hp[1]},
+        {"shifter's detector high-pass", t.shifter.detector.hp_a1, t.shifter.detector.hp_a2},
+        {"vocoder's detector high-pass", t.vocoder.detector.hp_a1, t.vocoder.detector.hp_a2},
+    };
+    for (const auto& s : sections) EXPECT_TRUE(stable_section(s.a1, s.a2)) << s.name << ": " << s.a1 << ", " << s.a2;
+
+    TransientDetector detector;
+    detector.configure(rate);
+    std::size_t onsets = 0;
+    for (std::size_t i = 0; i < 4000; ++i) {
+        const float x = i == 1000 ? 1.0f : 0.0f;
+        const Onset o = detector.step(std::fabs(x), x);
+        if (o.kind == OnsetKind::NoOnset) continue;
+        ++onsets;
+        EXPECT_EQ(i, 1000u);
+        EXPECT_EQ(o.kind, OnsetKind::HighBand);
+    }
+    EXPECT_EQ(onsets, 1u);
+}
+
+// Picked notes through every mode at the lowest accepted rate, formant
+// correction on and the low cut at its top: the audio and the detectors'
+// filter states stay finite and bounded.
+TEST(DownTuner, EveryModeStaysBoundedAtTheLowestAcceptedRate) {
+    const auto rate = static_cast<float>(MIN_SAMPLE_RATE);
+    for (EngineMode mode : {EngineMode::Studio, EngineMode::Live, EngineMode::Classic, EngineMode::HQ}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Harness h(rate, 2, mode);
+        h.tuner->params->low_cut.set_value(250.0f);
+        h.tuner->params->formant.set_value(1.0f);
+        h.tuner->params->set_sample_rate(rate);
+        auto audio = picked_bursts(2, static_cast<std::size_t>(3.0f * rate), rate);
+        h.run(audio);
+        float peak = 0.0f;
+        for (const auto& ch : audio)
+            for (float x : ch) {
+                ASSERT_TRUE(std::isfinite(x));
+                peak = std::fmax(peak, std::fabs(x));
+            }
+        EXPECT_GT(peak, 0.05f);
+        EXPECT_LT(peak, 4.0f);
+        for (const TransientDetector* d : {&h.tuner->shifter.detector, &h.tuner->vocoder.detector})
+            for (float z : d->hp_state) EXPECT_LT(std::fabs(z), 4.0f);
     }
 }

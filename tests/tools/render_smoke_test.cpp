@@ -1,10 +1,14 @@
 // Runs the render tool on a short generated WAV file, as a user would.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,14 +46,26 @@ Audio read_wav(const fs::path& path) {
     return a;
 }
 
-// Runs the tool and returns its exit status and standard output.
-int run_tool(const std::string& args, std::string& out) {
-    const std::string cmd = std::string("'") + QB_RENDER_TOOL + "' " + args + " 2>&1";
+// One shell word. Built by appending: GCC 12 at -O3 mistakes the inlined
+// copies of a chain of string + for overlapping ones.
+std::string shell_word(const std::string& text) {
+    std::string word;
+    word.append("'").append(text).append("'");
+    return word;
+}
+
+// Runs the tool and returns its exit status; its standard output and error
+// go to out.
+int run_tool(const std::vector<std::string>& args, std::string& out) {
+    std::string cmd = shell_word(QB_RENDER_TOOL);
+    for (const std::string& a : args) cmd.append(" ").append(shell_word(a));
+    cmd.append(" 2>&1");
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     char buf[256];
     while (fgets(buf, sizeof buf, p)) out += buf;
-    return pclose(p);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class RenderTool : public ::testing::Test {
@@ -68,15 +84,20 @@ class RenderTool : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // The input and output files followed by the given arguments.
+    std::vector<std::string> with_files(std::vector<std::string> args) const {
+        args.insert(args.begin(), {(dir / "in.wav").string(), (dir / "out.wav").string()});
+        return args;
+    }
+
     fs::path dir;
     Audio input;
 };
 
 TEST_F(RenderTool, BypassedRenderGivesBackTheInputExactlyAfterCompensation) {
     std::string out;
-    const std::string args = "'" + (dir / "in.wav").string() + "' '" + (dir / "out.wav").string() +
-                             "' --param engaged=Off --param mode=Live --block 300";
-    ASSERT_EQ(run_tool(args, out), 0) << out;
+    ASSERT_EQ(run_tool(with_files({"--param", "engaged=Off", "--param", "mode=Live", "--block", "300"}), out), 0)
+        << out;
     EXPECT_NE(out.find("latency: 75 samples"), std::string::npos) << out;
     EXPECT_NE(out.find("process CPU time:"), std::string::npos) << out;
     const Audio result = read_wav(dir / "out.wav");
@@ -88,9 +109,7 @@ TEST_F(RenderTool, BypassedRenderGivesBackTheInputExactlyAfterCompensation) {
 
 TEST_F(RenderTool, EngagedRenderInHqIsFiniteAndAsLongAsTheInput) {
     std::string out;
-    const std::string args =
-        "'" + (dir / "in.wav").string() + "' '" + (dir / "out.wav").string() + "' --param mode=HQ --param drop=OCT";
-    ASSERT_EQ(run_tool(args, out), 0) << out;
+    ASSERT_EQ(run_tool(with_files({"--param", "mode=HQ", "--param", "drop=OCT"}), out), 0) << out;
     EXPECT_NE(out.find("latency: 8192 samples"), std::string::npos) << out;
     const Audio result = read_wav(dir / "out.wav");
     ASSERT_EQ(result.samples.size(), input.samples.size());
@@ -99,11 +118,109 @@ TEST_F(RenderTool, EngagedRenderInHqIsFiniteAndAsLongAsTheInput) {
 
 TEST_F(RenderTool, RefusesAnUnknownParameterAndBadArguments) {
     std::string out;
-    const std::string files = "'" + (dir / "in.wav").string() + "' '" + (dir / "out.wav").string() + "'";
-    EXPECT_NE(run_tool(files + " --param gain=3", out), 0);
-    EXPECT_NE(run_tool(files + " --block 0", out), 0);
-    EXPECT_NE(run_tool("'" + (dir / "missing.wav").string() + "' '" + (dir / "out.wav").string() + "'", out), 0);
+    EXPECT_NE(run_tool(with_files({"--param", "gain=3"}), out), 0);
+    EXPECT_NE(run_tool(with_files({"--block", "0"}), out), 0);
+    EXPECT_NE(run_tool({(dir / "missing.wav").string(), (dir / "out.wav").string()}, out), 0);
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
+}
+
+// Each accepted setting is echoed with the text the plug-in shows for it.
+TEST_F(RenderTool, AppliesWhatThePluginReadsAndSaysWhatItApplied) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"--param", "drop=-5 (B)"}, {"drop = -5 (B)"}},
+        {{"--param", "drop=OCT", "--param", "mode=Studio"}, {"drop = OCT", "mode = Studio"}},
+        {{"--param", "engaged=OFF", "--param", "formant= true "}, {"engaged = Off", "formant = On"}},
+        {{"--param", "mix=50", "--param", "fine=-7 ct", "--param", "low_cut=120hz"},
+         {"mix = 50%", "fine = -7 ct", "low_cut = 120 Hz"}},
+        // Beyond a range the plug-in holds the value at its end, and says so.
+        {{"--param", "mix=150%", "--param", "low_cut=off"}, {"mix = 100%", "low_cut = Off"}},
+        // The host's scale, spelt out: the index of a choice, 0..1 otherwise.
+        {{"--raw", "drop=4", "--raw", "mix=0.25", "--raw", "engaged=0"},
+         {"drop = -5 (B)", "mix = 25%", "engaged = Off"}},
+        // The last setting of a parameter wins and is reported once.
+        {{"--param", "input=Left", "--param", "input=L+R"}, {"input = L+R"}},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_tool(with_files(c.args), out), 0) << c.args[1] << "\n" << out;
+        for (const std::string& line : c.lines) EXPECT_NE(out.find(line + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("input = Left"), std::string::npos) << out;
+    }
+}
+
+// A refused value names the parameter and what it takes, and no render (nor
+// an earlier output file) is touched.
+TEST_F(RenderTool, RefusesWhatThePluginDoesNotTakeWithTheAcceptedTexts) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--param", "drop=-5"},
+         R"q(drop: "-5" is not a value it takes; it takes one of "-1 (Eb)" "-2 (D)" "-3 (Db)" "-4 (C)" )q"
+         R"q("-5 (B)" "-6 (Bb)" "-7 (A)" "OCT")q"},
+        {{"--param", "drop=7"}, R"q(drop: "7" is not a value it takes)q"},
+        {{"--param", "mode=hq"}, R"q(mode: "hq" is not a value it takes; it takes one of "Studio" "Live" "Classic" "HQ")q"},
+        {{"--param", "mix=half"}, R"q(mix: "half" is not a value it takes; it takes "0%" to "100%")q"},
+        {{"--param", "fine=7 CT"}, R"q(fine: "7 CT" is not a value it takes; it takes "-50 ct" to "+50 ct")q"},
+        {{"--param", "low_cut=Hz"}, R"q(low_cut: "Hz" is not a value it takes; it takes "Off" to "250 Hz")q"},
+        // A switch reads any other text as off; the tool does not let that pass.
+        {{"--param", "engaged=yes"}, R"q(engaged: "yes" is not a value it takes; it takes "On" or "Off")q"},
+        {{"--raw", "mix=2"}, "mix: 2 is not a raw value it takes; raw values run from 0 to 1"},
+        {{"--raw", "drop=1.5"}, "drop: 1.5 is not a raw value it takes; raw values run in whole steps from 0 to 7"},
+        {{"--raw", "mode=Studio"}, R"q(mode: "Studio" is not a number)q"},
+        {{"--param", "gain=3"}, "no parameter 'gain'; the parameters are: drop mode engaged mix formant input fine low_cut"},
+    };
+    {
+        std::ofstream earlier(dir / "out.wav");
+        earlier << "earlier render";
+    }
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(run_tool(with_files(c.args), out), 2) << c.args[1] << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("latency:"), std::string::npos) << out;
+    }
+    std::ifstream earlier(dir / "out.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier render");
+}
+
+TEST_F(RenderTool, HelpListsEveryParameterWithItsTextsAndDefault) {
+    std::string out;
+    ASSERT_EQ(run_tool({"--help"}, out), 0) << out;
+    for (const char* line : {
+             R"q(drop     one of "-1 (Eb)" "-2 (D)" "-3 (Db)" "-4 (C)" "-5 (B)" "-6 (Bb)" "-7 (A)" "OCT"; default "-1 (Eb)")q",
+             R"q(mode     one of "Studio" "Live" "Classic" "HQ"; default "Classic")q",
+             R"q(engaged  "On" or "Off" (any case; "true" and "false" too); default "On")q",
+             R"q(mix      "0%" to "100%"; default "100%")q",
+             R"q(formant  "On" or "Off" (any case; "true" and "false" too); default "Off")q",
+             R"q(input    one of "Stereo" "Left" "Right" "L+R"; default "Stereo")q",
+             R"q(fine     "-50 ct" to "+50 ct"; default "+0 ct")q",
+             R"q(low_cut  "Off" to "250 Hz"; default "Off")q",
+             "--raw id=value",
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+
+    // Options are read whole before anything runs: help wins over files.
+    std::string with_files_out;
+    EXPECT_EQ(run_tool(with_files({"--help"}), with_files_out), 0);
+    EXPECT_EQ(with_files_out, out);
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+}
+
+TEST_F(RenderTool, AnUnwritableOutputFailsBeforeAnyWork) {
+    fs::create_directories(dir / "folder");
+    for (const fs::path& output : {dir / "no-such-folder" / "out.wav", dir / "folder"}) {
+        std::string out;
+        // The input is missing too: the output is checked first.
+        EXPECT_EQ(run_tool({(dir / "missing.wav").string(), output.string(), "--param", "mode=HQ"}, out), 1);
+        EXPECT_NE(out.find(std::string("cannot write ").append(output.string())), std::string::npos) << out;
+        EXPECT_EQ(out.find("cannot read"), std::string::npos) << out;
+        EXPECT_EQ(out.find("mode = HQ"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 }
 
 }  // namespace
