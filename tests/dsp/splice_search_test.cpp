@@ -91,21 +91,49 @@ TEST(SpliceSearch, EmptyNarrowAndSilentRanges) {
 }
 
 // One bad sample poisons the decimated ring (through its low-pass) until the
-// next reset, so every coarse score is NaN; the search must still answer with
-// a delay in range rather than an unset winner.
-TEST(SpliceSearch, NaNHistoryStillGivesADelayInRange) {
-    for (EngineMode mode : {EngineMode::Studio, EngineMode::Live}) {
-        auto s = make_shifter(1, 48000.0f, mode);
+// next reset, so every coarse score is NaN. The search must still answer with
+// a delay in range, and the one nearest the target delay: the longest would
+// let forced splices jump back less than the head drifts.
+TEST(SpliceSearch, NaNHistoryGivesTheDelayNearestTheTarget) {
+    struct Case {
+        EngineMode mode;
+        float ratio;   // sets Studio's window, and with it the shortest delay searched
+        double expect;
+    };
+    // Live aims at no delay, so the shortest of the range; Studio at 600, which
+    // the range only holds an octave down (its window then starts at 577).
+    const Case cases[] = {{EngineMode::Live, 1.0f, 3.0}, {EngineMode::Studio, 1.0f, 1153.0},
+                          {EngineMode::Studio, 0.5f, 600.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " at " << c.ratio);
+        auto s = make_shifter(1, 48000.0f, c.mode);
         auto in = periodic(200, 20000);
-        in[15000] = std::nanf("");
+        in[5000] = std::nanf("");  // long gone from the full-rate ring, kept by the low-pass
         feed(*s, in);
+        s->ratio = c.ratio;
         const double cur = 2500.0;
         const SpliceSearchResult r = s->find_splice_point(cur, s->min_delay, cur - s->min_jump);
         EXPECT_EQ(r.status, SpliceStatus::AtEdge);
         EXPECT_GE(r.corr, 0.0f);
         EXPECT_LE(r.corr, 1.0f);
-        EXPECT_GE(r.delay, s->min_delay);
-        EXPECT_LE(r.delay, cur - s->min_jump);
+        // The coarse candidate nearest the target lies within one decimation
+        // step of it, and the full-rate stage refines within one more.
+        EXPECT_NEAR(r.delay, c.expect, 2.0 * static_cast<double>(s->decimation));
+    }
+}
+
+// The same poisoned history while the shifter runs: forced splices still take
+// head A back far enough to keep it near its range.
+TEST(SpliceSearch, NaNHistoryKeepsTheHeadsInRange) {
+    for (EngineMode mode : {EngineMode::Studio, EngineMode::Live, EngineMode::Classic}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto s = make_shifter(1, 48000.0f, mode);
+        auto in = periodic(200, 5 * 48000);
+        in[1000] = std::nanf("");
+        const Rendered r = render(*s, in, std::exp2(-2.0f / 12.0f));
+        double longest = 0.0;
+        for (double d : r.delay_a) longest = std::max(longest, d);
+        EXPECT_LE(longest, s->max_delay + 0.005 * 48000.0 + 1.0);
     }
 }
 
