@@ -103,7 +103,15 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
     correlate_many(search_reference.data(), search_window.data(), H, search_region.data(), K, M, dots, ens);
     // A longer delay must match better: the shortest delay of the range is
     // unbiased, the longest scaled by 1 - 0.08 (M - 1) / M.
-    std::uint64_t winner = 0;  // stays 0 when every score is NaN or -inf
+    // Where no score is a number (a NaN in the history), the longest delay
+    // would be a poor default: each forced splice would then jump back less
+    // than the head drifts during its crossfade, and the head would creep up
+    // to the end of the ring. The candidate nearest the target delay is kept
+    // instead, and since nothing was matched it never counts as Found.
+    const double target_j = std::round((static_cast<double>(wp - off) - target_delay) / static_cast<double>(H)) -
+                            static_cast<double>(E);
+    std::uint64_t winner = std::min(whole_part_u64(target_j), M - 1);
+    bool scored = false;
     float best = LOWEST;
     const float mf = static_cast<float>(M);
     for (std::uint64_t j = 0; j < M; ++j) {
@@ -114,9 +122,10 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
         if (score > best) {
             best = score;
             winner = j;
+            scored = true;
         }
     }
-    const bool interior = winner != 0 && winner != M - 1;
+    const bool interior = scored && winner != 0 && winner != M - 1;
 
     // Fine stage at full rate around the coarse winner.
     const std::uint64_t dc = wp - (Eu + winner) * H - off;
@@ -131,7 +140,8 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
         e_ref += w * (v * v);
     }
 
-    std::uint64_t best_d = lo_f;
+    // As in the coarse stage, the target delay is kept when no score is a number.
+    std::uint64_t best_d = std::max(lo_f, std::min(hi_f, round_half_away_u64(target_delay)));
     float best_dot = 0.0f;
     float best_en = 0.0f;
     if (lo_f <= hi_f) {

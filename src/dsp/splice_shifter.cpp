@@ -206,7 +206,7 @@ void SpliceShifter::control_step(float new_ratio) {
             drift_ramp = std::min(1.0, drift_ramp + 1.0 / static_cast<double>(0.003f * sample_rate));
         }
         const double r = drift_ramp;
-        delay_a = std::min(delay_a + drift * (r * r * (3.0 - 2.0 * r)), cap);
+        delay_a = std::min(delay_a + drift * (r * r) * (3.0 - 2.0 * r), cap);
     }
 
     NextStep next = NextStep::Taps;
@@ -254,7 +254,7 @@ void SpliceShifter::periodic_splice_check() {
     if (last_onset) {
         const double p = static_cast<double>(*last_onset);
         const double head = static_cast<double>(write_pos) - delay_a;
-        const double grace = static_cast<double>(0.005f * sample_rate);
+        const double grace = 0.005 * static_cast<double>(sample_rate);
         if (p < head + static_cast<double>(max_crossfade) && p > head - grace && delay_a < max_delay + grace) return;
     }
 

@@ -19,9 +19,16 @@ EngineMode engine_mode_of(std::int32_t index) {
     return index >= 0 && index < 4 ? static_cast<EngineMode>(index) : EngineMode::Studio;
 }
 
-// One bad sample from a host would otherwise latch NaN into the engines'
-// recursive filters and detectors until the next reset.
-inline float sanitize(float x) { return std::isfinite(x) ? x : 0.0f; }
+// Full scale is 1; this bound lies 96 dB above it, beyond anything a real
+// signal or a hot gain stage sends, yet it keeps the engines' largest sums (a
+// window's energy, a vocoder bin, the product of two energies) many decades
+// below the float range. An unbounded finite sample near 3e38 overflows a
+// filter or a channel sum into infinity, and the NaN that follows stays in the
+// recursive filters and the detector until the next reset.
+constexpr float INPUT_LIMIT = 65536.0f;
+
+// Non-finite samples carry no level at all, so they become silence.
+inline float sanitize(float x) { return std::isfinite(x) ? std::clamp(x, -INPUT_LIMIT, INPUT_LIMIT) : 0.0f; }
 
 }  // namespace
 

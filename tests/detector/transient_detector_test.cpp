@@ -64,6 +64,129 @@ TEST(TransientDetector, CreationMatchesConfigureAt48k) {
     EXPECT_FALSE(fresh.hold_mode);
 }
 
+// Each follower's coefficient is 1 - exp(-1 / (T x rate)), taken in single
+// precision in that order, for its own time constant.
+TEST(TransientDetector, FollowerCoefficientsFollowTheirTimeConstants) {
+    qb::TransientDetector d;
+    d.configure(kRate);
+    struct Case {
+        const char* name;
+        float value;
+        float seconds;
+    };
+    const Case cases[] = {{"broad_attack", d.broad_attack, 0.0005f}, {"fast_release", d.fast_release, 0.005f},
+                          {"slow_coeff", d.slow_coeff, 0.03f},       {"high_attack", d.high_attack, 0.0002f},
+                          {"broad_rise", d.broad_rise, 0.01f},       {"broad_fall", d.broad_fall, 0.1f},
+                          {"high_rise", d.high_rise, 0.002f},        {"high_fall", d.high_fall, 0.05f}};
+    for (const Case& c : cases) {
+        const float span = c.seconds * kRate;
+        const float q = -1.0f / span;
+        const float expect = 1.0f - std::exp(q);
+        EXPECT_EQ(c.value, expect) << c.name;
+    }
+}
+
+// Both high-pass sections are a Butterworth high-pass at 2 kHz.
+TEST(TransientDetector, HighPassIsButterworthAt2kHz) {
+    qb::TransientDetector d;
+    d.configure(kRate);
+    const double w = kTwoPi * 2000.0 / kRate;
+    const double alpha = std::sin(w) / std::sqrt(2.0);
+    const double a0 = 1.0 + alpha;
+    const double expect[] = {-2.0 * std::cos(w) / a0, (1.0 - alpha) / a0, (1.0 + std::cos(w)) * 0.5 / a0,
+                             -(1.0 + std::cos(w)) / a0, (1.0 + std::cos(w)) * 0.5 / a0};
+    const float got[] = {d.hp_a1, d.hp_a2, d.hp_b0, d.hp_b1, d.hp_b2};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(got[i], expect[i], 1e-6) << i;
+}
+
+// A detector whose envelopes stand where a case puts them: the fast ones
+// take each step's input at once, the slow and smoothed ones stay put, and
+// the high-pass lets the signal through. One step then shows the decision
+// rules on their own.
+struct Envelopes {
+    float level, signal;           // this step's input: the new fast envelopes
+    float broad_slow, high_slow;   // held
+    float broad_prev, high_prev;   // the smoothed envelopes of the step before
+    float peak = 0.0f;
+    bool armed = true, hold = false;
+    std::uint64_t refractory_left = 0;
+};
+
+qb::Onset step_frozen(const Envelopes& e, qb::TransientDetector& d) {
+    d.broad_attack = d.fast_release = d.high_attack = 1.0f;
+    d.slow_coeff = d.broad_rise = d.broad_fall = d.high_rise = d.high_fall = 0.0f;
+    d.hp_b0 = 1.0f;
+    d.hp_b1 = d.hp_b2 = d.hp_a1 = d.hp_a2 = 0.0f;
+    d.broad_slow = e.broad_slow;
+    d.high_slow = e.high_slow;
+    d.broad_smooth = e.broad_prev;
+    d.high_smooth = e.high_prev;
+    d.peak_hold = e.peak;
+    d.armed = e.armed;
+    d.hold_mode = e.hold;
+    d.refractory_left = e.refractory_left;
+    return d.step(e.level, e.signal);
+}
+
+TEST(TransientDetector, DecisionRulesAtTheirThresholds) {
+    using K = qb::OnsetKind;
+    struct Case {
+        const char* rule;
+        Envelopes e;
+        K expect;
+    };
+    // Each rule is probed a few per cent either side of its threshold.
+    const Case cases[] = {
+        {"high band above its floor", {0.0f, 0.00031f, 0, 0, 0, 0}, K::HighBand},
+        {"high band below its floor", {0.0f, 0.00029f, 0, 0, 0, 0}, K::NoOnset},
+        {"high band over 4 x its slow envelope", {0.0f, 0.01f, 0, 0.01f / 4.1f, 0, 0}, K::HighBand},
+        {"high band under 4 x its slow envelope", {0.0f, 0.01f, 0, 0.01f / 3.9f, 0, 0}, K::NoOnset},
+        {"high band over 5 % of the level", {0.01f / 0.051f, 0.01f, 0, 0, 0, 0}, K::HighBand},
+        {"high band under 5 % of the level", {0.01f / 0.049f, 0.01f, 0, 0, 0, 0}, K::Broadband},
+        {"hold: high band over 2 x its smoothed envelope", {0.0f, 0.01f, 0, 0, 0, 0.01f / 2.1f, 0, true, true},
+         K::HighBand},
+        {"hold: high band under 2 x its smoothed envelope", {0.0f, 0.01f, 0, 0, 0, 0.01f / 1.9f, 0, true, true},
+         K::NoOnset},
+        {"level above its floor", {0.00101f, 0.0f, 0, 0, 0, 0}, K::Broadband},
+        {"level below its floor", {0.00099f, 0.0f, 0, 0, 0, 0}, K::NoOnset},
+        {"level over 3 x its slow envelope", {0.1f, 0.0f, 0.1f / 3.1f, 0, 0, 0}, K::Broadband},
+        {"level under 3 x its slow envelope", {0.1f, 0.0f, 0.1f / 2.9f, 0, 0, 0}, K::NoOnset},
+        {"hold: level over 2 x its smoothed envelope", {0.1f, 0.0f, 0, 0, 0.1f / 2.1f, 0, 0, true, true},
+         K::Broadband},
+        {"hold: level under 2 x its smoothed envelope", {0.1f, 0.0f, 0, 0, 0.1f / 1.9f, 0, 0, true, true},
+         K::NoOnset},
+        {"one sample of refractory left", {0.0f, 0.01f, 0, 0, 0, 0, 0, true, false, 1}, K::HighBand},
+        {"two samples of refractory left", {0.0f, 0.01f, 0, 0, 0, 0, 0, true, false, 2}, K::NoOnset},
+    };
+    for (const Case& c : cases) {
+        qb::TransientDetector d;
+        EXPECT_EQ(step_frozen(c.e, d).kind, c.expect) << c.rule;
+    }
+}
+
+TEST(TransientDetector, ReArmingRulesAtTheirThresholds) {
+    struct Case {
+        const char* rule;
+        Envelopes e;
+        bool armed, hold;
+    };
+    // Disarmed, with refractory time left so that no onset interferes.
+    const Case cases[] = {
+        {"both settled within 1.5 x", {1.0f, 0.1f, 1.0f / 1.45f, 0.1f / 1.45f, 0, 0, 0, false, false, 9}, true, false},
+        {"level not settled", {1.0f, 0.1f, 1.0f / 1.55f, 0.1f / 1.45f, 0, 0, 0, false, false, 9}, false, false},
+        {"high band under a quarter of its peak", {1.0f, 0.1f, 1.0f / 1.45f, 0.1f / 1.55f, 0, 0, 0.1f / 0.24f, false,
+         false, 9}, true, true},
+        {"high band over a quarter of its peak", {1.0f, 0.1f, 1.0f / 1.45f, 0.1f / 1.55f, 0, 0, 0.1f / 0.26f, false,
+         false, 9}, false, false},
+    };
+    for (const Case& c : cases) {
+        qb::TransientDetector d;
+        step_frozen(c.e, d);
+        EXPECT_EQ(d.armed, c.armed) << c.rule;
+        EXPECT_EQ(d.hold_mode, c.hold) << c.rule;
+    }
+}
+
 TEST(TransientDetector, HighPassBlocksLowAndPassesHigh) {
     // Steady-state peak of the rectified high band at 100 Hz and 8 kHz.
     auto gain = [](double f) {

@@ -28,6 +28,24 @@ TEST(Interpolation, KaiserRowsSumToOneAndMirror) {
     }
 }
 
+// An interior row against the windowed sinc worked out here: a Kaiser window
+// of beta 8 over a half-width of 8 samples, with the library's Bessel
+// function, normalised to unit sum.
+TEST(Interpolation, InteriorKaiserRowMatchesTheWindowedSinc) {
+    const InterpolationTable table;
+    const std::size_t p = 37;
+    double h[INTERP_TAPS];
+    double sum = 0.0;
+    for (std::size_t i = 0; i < INTERP_TAPS; ++i) {
+        const double x = static_cast<double>(i) - 7.0 - static_cast<double>(p) / 128.0;
+        const double r = x / 8.0;
+        const double window = std::cyl_bessel_i(0.0, 8.0 * std::sqrt(1.0 - r * r)) / std::cyl_bessel_i(0.0, 8.0);
+        h[i] = std::sin(M_PI * x) / (M_PI * x) * window;
+        sum += h[i];
+    }
+    for (std::size_t i = 0; i < INTERP_TAPS; ++i) EXPECT_NEAR(table.rows[p][i], h[i] / sum, 6e-8) << i;  // one step of a float below 1
+}
+
 TEST(Interpolation, WholeDelaysReadTheSampleItself) {
     const InterpolationTable table;
     std::vector<float> ring(64);

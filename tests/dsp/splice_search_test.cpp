@@ -75,6 +75,54 @@ TEST(SpliceSearch, FindsTheShortestWholePeriodBackOnAPeriodicSignal) {
     }
 }
 
+// The coarse scan scales candidate j of M by 1 - 0.08 (M - 1 - j) / M, so the
+// longest delay (j = 0) has to match better than the shortest by that factor.
+// The decimated ring is laid out by hand: the reference, an exact copy of it
+// at the longest delay, and at the shortest a copy with an orthogonal part
+// that brings its correlation to rho, a little either side of the factor.
+TEST(SpliceSearch, CoarseBiasFavoursTheShorterDelay) {
+    for (const double margin : {0.002, -0.002}) {
+        SCOPED_TRACE(margin);
+        auto s = make_shifter(1, 48000.0f, EngineMode::Live);  // flat window of 960 samples
+        const std::uint64_t wp = s->write_pos, H = s->decimation, off = s->ncc_length, K = off / H;
+        const double cur = 3000.0, lo = 100.0, hi = 2000.0;
+        const std::uint64_t first = (wp - 2000 - off + H - 1) / H;  // the longest delay's window
+        const std::uint64_t last = (wp - 100 - off) / H;            // the shortest delay's window
+        const std::uint64_t ref = (wp - 3000 - off + H / 2) / H;
+        ASSERT_LT(ref + K, first);
+        ASSERT_LT(first + K, last);
+        const double m = static_cast<double>(last - first + 1);
+        const double rho = 1.0 - 0.08 * (m - 1.0) / m + margin;
+
+        std::mt19937 rng(11);
+        std::normal_distribution<double> g;
+        std::vector<double> r(K), n(K);
+        double rr = 0.0, rn = 0.0;
+        for (std::uint64_t k = 0; k < K; ++k) {
+            r[k] = g(rng);
+            n[k] = g(rng);
+            rr += r[k] * r[k];
+            rn += r[k] * n[k];
+        }
+        double nn = 0.0;
+        for (std::uint64_t k = 0; k < K; ++k) {
+            n[k] -= rn / rr * r[k];
+            nn += n[k] * n[k];
+        }
+        const double scale = std::sqrt(rr * (1.0 / (rho * rho) - 1.0) / nn);
+        auto put = [&](std::uint64_t at, std::uint64_t k, double v) {
+            s->decimated_ring[(at + k) & s->decimated_mask] = static_cast<float>(v);
+        };
+        for (std::uint64_t k = 0; k < K; ++k) {
+            put(ref, k, r[k]);
+            put(first, k, r[k]);
+            put(last, k, r[k] + scale * n[k]);
+        }
+        const SpliceSearchResult res = s->find_splice_point(cur, lo, hi);
+        EXPECT_NEAR(res.delay, margin > 0.0 ? lo : hi, static_cast<double>(H));
+    }
+}
+
 TEST(SpliceSearch, EmptyNarrowAndSilentRanges) {
     auto s = make_shifter(1, 48000.0f, EngineMode::Live);
     feed(*s, periodic(200, 20000));
@@ -91,21 +139,49 @@ TEST(SpliceSearch, EmptyNarrowAndSilentRanges) {
 }
 
 // One bad sample poisons the decimated ring (through its low-pass) until the
-// next reset, so every coarse score is NaN; the search must still answer with
-// a delay in range rather than an unset winner.
-TEST(SpliceSearch, NaNHistoryStillGivesADelayInRange) {
-    for (EngineMode mode : {EngineMode::Studio, EngineMode::Live}) {
-        auto s = make_shifter(1, 48000.0f, mode);
+// next reset, so every coarse score is NaN. The search must still answer with
+// a delay in range, and the one nearest the target delay: the longest would
+// let forced splices jump back less than the head drifts.
+TEST(SpliceSearch, NaNHistoryGivesTheDelayNearestTheTarget) {
+    struct Case {
+        EngineMode mode;
+        float ratio;   // sets Studio's window, and with it the shortest delay searched
+        double expect;
+    };
+    // Live aims at no delay, so the shortest of the range; Studio at 600, which
+    // the range only holds an octave down (its window then starts at 577).
+    const Case cases[] = {{EngineMode::Live, 1.0f, 3.0}, {EngineMode::Studio, 1.0f, 1153.0},
+                          {EngineMode::Studio, 0.5f, 600.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " at " << c.ratio);
+        auto s = make_shifter(1, 48000.0f, c.mode);
         auto in = periodic(200, 20000);
-        in[15000] = std::nanf("");
+        in[5000] = std::nanf("");  // long gone from the full-rate ring, kept by the low-pass
         feed(*s, in);
+        s->ratio = c.ratio;
         const double cur = 2500.0;
         const SpliceSearchResult r = s->find_splice_point(cur, s->min_delay, cur - s->min_jump);
         EXPECT_EQ(r.status, SpliceStatus::AtEdge);
         EXPECT_GE(r.corr, 0.0f);
         EXPECT_LE(r.corr, 1.0f);
-        EXPECT_GE(r.delay, s->min_delay);
-        EXPECT_LE(r.delay, cur - s->min_jump);
+        // The coarse candidate nearest the target lies within one decimation
+        // step of it, and the full-rate stage refines within one more.
+        EXPECT_NEAR(r.delay, c.expect, 2.0 * static_cast<double>(s->decimation));
+    }
+}
+
+// The same poisoned history while the shifter runs: forced splices still take
+// head A back far enough to keep it near its range.
+TEST(SpliceSearch, NaNHistoryKeepsTheHeadsInRange) {
+    for (EngineMode mode : {EngineMode::Studio, EngineMode::Live, EngineMode::Classic}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto s = make_shifter(1, 48000.0f, mode);
+        auto in = periodic(200, 5 * 48000);
+        in[1000] = std::nanf("");
+        const Rendered r = render(*s, in, std::exp2(-2.0f / 12.0f));
+        double longest = 0.0;
+        for (double d : r.delay_a) longest = std::max(longest, d);
+        EXPECT_LE(longest, s->max_delay + 0.005 * 48000.0 + 1.0);
     }
 }
 
@@ -128,6 +204,24 @@ TEST(Crossfade, GainLawAtTheCorrelationExtremes) {
         const CrossfadeGains unrelated = crossfade_gains(t, 0.0f);
         EXPECT_NEAR(unrelated.a * unrelated.a + unrelated.b * unrelated.b, 1.0f, 1e-6f);
         EXPECT_NEAR(unrelated.a, std::sin(3.1415927f * t / 2.0f), 1e-7f);
+    }
+}
+
+// Between the extremes the gains move linearly with the correlation from the
+// equal-power pair to the raised-cosine pair.
+TEST(Crossfade, GainLawAtAnInteriorCorrelation) {
+    struct Case {
+        float t, rho;
+    };
+    for (const Case c : {Case{0.3f, 0.5f}, Case{0.8f, 0.25f}, Case{0.55f, 0.9f}}) {
+        SCOPED_TRACE(testing::Message() << "t " << c.t << ", rho " << c.rho);
+        const double t = c.t, rho = c.rho;
+        const double raised = 0.5 - 0.5 * std::cos(M_PI * t);
+        const double expect_a = std::sin(M_PI * t / 2.0) * (1.0 - rho) + raised * rho;
+        const double expect_b = std::cos(M_PI * t / 2.0) * (1.0 - rho) + (1.0 - raised) * rho;
+        const CrossfadeGains g = crossfade_gains(c.t, c.rho);
+        EXPECT_NEAR(g.a, expect_a, 1e-6);
+        EXPECT_NEAR(g.b, expect_b, 1e-6);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -73,47 +74,78 @@ TEST(SpliceShifterConfig, CreationDefaultsAreThoseOf48kHz) {
     EXPECT_EQ(s->xover_hp, created.xover_hp);
 }
 
-TEST(SpliceShifterConfig, TimingsPerModeAt48kHz) {
-    struct Expect {
+// Every timing field of every mode, from the table's milliseconds: each
+// product is taken in single precision (11.5 ms at 48 kHz is 552.00006, not
+// 552), whole counts are truncated, and the formant latency is half the LPC
+// frame (1022 samples at 48 kHz, 939 at 44.1 kHz).
+TEST(SpliceShifterConfig, EveryTimingFieldPerModeAndRate) {
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    struct Timing {
         EngineMode mode;
-        double min_delay, max_delay, min_jump, pre_roll;
-        std::uint64_t ncc;
-        float min_xf, max_xf, onset_xf;
+        bool compensated;
+        double target, min_delay, max_delay, min_jump;
+        std::uint64_t period, ncc;
+        double pre_roll, jump_tolerance, onset_hold, search_margin, search_span;
+        float corr_threshold;
+        std::uint32_t exponent;
+        float min_xf, max_xf, onset_xf, onset_min_corr;
+        bool windowed, sinc, onsets;
         std::uint64_t formant_latency;
-        bool compensated, sinc, onsets;
     };
-    const Expect cases[] = {
-        {EngineMode::Studio, 552.00006f, 2880, 120.00001f, 192.00002f, 480, 1152, 1152, 144, 511, true, true, true},
-        {EngineMode::HQ, 552.00006f, 2880, 120.00001f, 192.00002f, 480, 1152, 1152, 144, 511, true, true, true},
-        {EngineMode::Live, 3, 1680, 120.00001f, 72, 960, 144, 576, 72, 0, false, false, true},
-        {EngineMode::Classic, 3, 1440, 720, 72, 720, 720, 720, 72, 0, false, false, false},
+    struct RateCase {
+        float rate;
+        Timing modes[4];
     };
-    for (const Expect& e : cases) {
-        SCOPED_TRACE(static_cast<int>(e.mode));
-        auto s = configured(2, 48000.0f, e.mode);
-        EXPECT_EQ(s->min_delay, e.min_delay);
-        EXPECT_EQ(s->max_delay, e.max_delay);
-        EXPECT_EQ(s->min_jump, e.min_jump);
-        EXPECT_EQ(s->pre_roll, e.pre_roll);
-        EXPECT_EQ(s->ncc_length, e.ncc);
-        EXPECT_EQ(s->min_crossfade, e.min_xf);
-        EXPECT_EQ(s->max_crossfade, e.max_xf);
-        EXPECT_EQ(s->onset_crossfade, e.onset_xf);
-        EXPECT_EQ(s->formant_latency, e.formant_latency);
-        EXPECT_EQ(s->latency_compensated, e.compensated);
-        EXPECT_EQ(s->sinc_interp, e.sinc);
-        EXPECT_EQ(s->windowed_ncc, e.sinc);
-        EXPECT_EQ(s->onset_splicing, e.onsets);
-        EXPECT_EQ(s->splice_check_period, 48u);
-        EXPECT_EQ(s->jump_tolerance, static_cast<double>(48.000004f));
-        EXPECT_EQ(s->onset_hold, static_cast<double>(96.00001f));
-        EXPECT_EQ(s->search_margin, 288.0);
-        EXPECT_EQ(s->delay_a, e.min_delay);
-        EXPECT_EQ(s->delay_b, e.min_delay);
+    const RateCase cases[] = {
+        {48000.0f,
+         {{EngineMode::Studio, true, 600, 552.00006f, 2880, 120.00001f, 48, 480, 192.00002f, 48.000004f, 96.00001f,
+           288, 288, 0.98f, 8, 1152, 1152, 144, 0.8f, true, true, true, 511},
+          {EngineMode::HQ, true, 600, 552.00006f, 2880, 120.00001f, 48, 480, 192.00002f, 48.000004f, 96.00001f, 288,
+           288, 0.98f, 8, 1152, 1152, 144, 0.8f, true, true, true, 511},
+          {EngineMode::Live, false, 0, 3, 1680, 120.00001f, 48, 960, 72, 48.000004f, 96.00001f, 288, 288, 0.98f, 2,
+           144, 576, 72, 0.8f, false, false, true, 0},
+          {EngineMode::Classic, false, 0, 3, 1440, 720, 48, 720, 72, 48.000004f, 96.00001f, 288, 288, INF, 2, 720,
+           720, 72, 0.8f, false, false, false, 0}}},
+        {44100.0f,
+         {{EngineMode::Studio, true, 551.25f, 507.15005f, 2646, 110.25001f, 44, 441, 176.40001f, 44.100002f,
+           88.200005f, 264.6f, 264.6f, 0.98f, 8, 1058.4f, 1058.4f, 132.3f, 0.8f, true, true, true, 469},
+          {EngineMode::HQ, true, 551.25f, 507.15005f, 2646, 110.25001f, 44, 441, 176.40001f, 44.100002f, 88.200005f,
+           264.6f, 264.6f, 0.98f, 8, 1058.4f, 1058.4f, 132.3f, 0.8f, true, true, true, 469},
+          {EngineMode::Live, false, 0, 3, 1543.5f, 110.25001f, 44, 882, 66.15f, 44.100002f, 88.200005f, 264.6f,
+           264.6f, 0.98f, 2, 132.3f, 529.2f, 66.15f, 0.8f, false, false, true, 0},
+          {EngineMode::Classic, false, 0, 3, 1323, 661.5f, 44, 661, 66.15f, 44.100002f, 88.200005f, 264.6f, 264.6f,
+           INF, 2, 661.5f, 661.5f, 66.15f, 0.8f, false, false, false, 0}}},
+    };
+    for (const RateCase& rc : cases) {
+        for (const Timing& e : rc.modes) {
+            SCOPED_TRACE(testing::Message() << rc.rate << " Hz, mode " << static_cast<int>(e.mode));
+            auto s = configured(2, rc.rate, e.mode);
+            EXPECT_EQ(s->latency_compensated, e.compensated);
+            EXPECT_EQ(s->target_delay, e.target);
+            EXPECT_EQ(s->min_delay, e.min_delay);
+            EXPECT_EQ(s->max_delay, e.max_delay);
+            EXPECT_EQ(s->min_jump, e.min_jump);
+            EXPECT_EQ(s->splice_check_period, e.period);
+            EXPECT_EQ(s->ncc_length, e.ncc);
+            EXPECT_EQ(s->pre_roll, e.pre_roll);
+            EXPECT_EQ(s->jump_tolerance, e.jump_tolerance);
+            EXPECT_EQ(s->onset_hold, e.onset_hold);
+            EXPECT_EQ(s->search_margin, e.search_margin);
+            EXPECT_EQ(s->search_span, e.search_span);
+            EXPECT_EQ(s->corr_threshold, e.corr_threshold);
+            EXPECT_EQ(s->threshold_exponent, e.exponent);
+            EXPECT_EQ(s->min_crossfade, e.min_xf);
+            EXPECT_EQ(s->max_crossfade, e.max_xf);
+            EXPECT_EQ(s->onset_crossfade, e.onset_xf);
+            EXPECT_EQ(s->onset_min_corr, e.onset_min_corr);
+            EXPECT_EQ(s->windowed_ncc, e.windowed);
+            EXPECT_EQ(s->sinc_interp, e.sinc);
+            EXPECT_EQ(s->onset_splicing, e.onsets);
+            EXPECT_EQ(s->formant_latency, e.formant_latency);
+            EXPECT_EQ(s->delay_a, e.min_delay);
+            EXPECT_EQ(s->delay_b, e.min_delay);
+        }
     }
-    auto classic = configured(2, 48000.0f, EngineMode::Classic);
-    EXPECT_TRUE(std::isinf(classic->corr_threshold));
-    EXPECT_EQ(classic->threshold_exponent, 2u);
 }
 
 TEST(SpliceShifterConfig, LatencyPerModeAndRate) {

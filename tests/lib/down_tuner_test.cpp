@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -33,14 +34,17 @@ struct Harness {
         tuner->reset();
     }
 
-    // Processes planar audio in place in blocks of the given size.
-    void run(std::vector<std::vector<float>>& audio, std::uint32_t block = 64) {
+    // Processes planar audio in place in blocks of the given size; after_block
+    // may look at the record between blocks.
+    void run(std::vector<std::vector<float>>& audio, std::uint32_t block = 64,
+             const std::function<void()>& after_block = {}) {
         const std::size_t frames = audio[0].size();
         BlockContext ctx{&sink, nullptr};
         for (std::size_t start = 0; start < frames; start += block) {
             const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(block, frames - start));
             float* ptrs[2] = {audio[0].data() + start, channels > 1 ? audio[1].data() + start : nullptr};
             ASSERT_EQ(tuner->process(std::span<float* const>(ptrs, channels), n, ctx), ProcessStatus::Normal);
+            if (after_block) after_block();
         }
     }
 };
@@ -176,6 +180,66 @@ TEST(DownTuner, NonFiniteInputNeverReachesTheOutput) {
     h.run(audio);
     for (const auto& ch : audio)
         for (float x : ch) ASSERT_TRUE(std::isfinite(x));
+}
+
+// A guitar phrase: a three-note chord struck every half second, each note a
+// plucked string with a bright attack.
+std::vector<float> strummed_phrase(float rate, float seconds) {
+    const auto frames = static_cast<std::size_t>(rate * seconds);
+    const auto chord_len = static_cast<std::size_t>(rate * 0.5f);
+    const double roots[] = {82.41, 110.0, 98.0, 73.42};
+    std::vector<float> x(frames, 0.0f);
+    for (std::size_t start = 0, k = 0; start < frames; start += chord_len, ++k) {
+        for (const double interval : {1.0, 1.5, 2.0}) {
+            const double f0 = roots[k % 4] * interval;
+            for (std::size_t i = start; i < std::min(frames, start + chord_len); ++i) {
+                const double t = static_cast<double>(i - start) / rate;
+                double v = 0.0;
+                for (int h = 1; h <= 10; ++h) v += std::sin(2.0 * M_PI * f0 * h * t) * std::exp(-t * (2.0 + 1.5 * h)) / h;
+                x[i] += static_cast<float>(0.1 * v);
+            }
+        }
+    }
+    return x;
+}
+
+// A finite sample near the top of the float range must not overflow any
+// filter, sum or transform: the engines would carry NaN or infinity until the
+// next reset, or leave the heads adrift.
+TEST(DownTuner, InputFarBeyondFullScaleLeavesTheEnginesWorking) {
+    struct Case {
+        const char* name;
+        std::uint32_t channels;
+        float left, right;  // the spike, per channel
+    };
+    const Case cases[] = {{"1e38 left", 2, 1e38f, 0.0f}, {"1e38 mono", 1, 1e38f, 0.0f}, {"3e38 both", 2, 3e38f, 3e38f}};
+    const float rate = 48000.0f;
+    const std::vector<float> phrase = strummed_phrase(rate, 4.0f);
+    const std::size_t spike = 2 * 48000 + 100;
+    for (const EngineMode mode : {EngineMode::Studio, EngineMode::Live, EngineMode::Classic, EngineMode::HQ}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", " << c.name);
+            Harness h(rate, c.channels, mode);
+            h.tuner->params->drop.set_value(2.0f);
+            std::vector<std::vector<float>> audio(c.channels, phrase);
+            audio[0][spike] = c.left;
+            if (c.channels > 1) audio[1][spike] = c.right;
+            const SpliceShifter& s = h.tuner->shifter;
+            double longest_a = 0.0, longest_b = 0.0;
+            h.run(audio, 64, [&] {
+                longest_a = std::max(longest_a, s.delay_a);
+                longest_b = std::max(longest_b, s.delay_b);
+            });
+            for (const auto& ch : audio)
+                for (float x : ch) ASSERT_TRUE(std::isfinite(x));
+            const double grace = 0.005 * rate;  // how far an attack may postpone a splice
+            EXPECT_LE(longest_a, s.max_delay + grace + 1.0);
+            EXPECT_LE(longest_b, s.max_delay + grace + static_cast<double>(s.max_crossfade));
+            // Attacks after the spike are still found: the chord at 3.5 s.
+            ASSERT_TRUE(s.last_onset.has_value());
+            EXPECT_GT(*s.last_onset, s.ring_mask + 1 + static_cast<std::uint64_t>(3.4 * rate));
+        }
+    }
 }
 
 TEST(DownTuner, ScopeDecimationFollowsTheRate) {

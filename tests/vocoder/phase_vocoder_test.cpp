@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -197,6 +200,142 @@ TEST(PhaseVocoder, ChordKeepsEachPartialLevel) {
         const Fit fit = fit_sines(o.wet, from, len, rate, want);
         for (std::size_t k = 0; k < chord.size(); ++k) {
             EXPECT_LT(std::fabs(db(fit.amps[k], amp)), 0.5) << "drop " << semis << " partial " << chord[k];
+        }
+    }
+}
+
+// Transforms standing in for the real ones, so that a frame's spectrum can be
+// set bin by bin: the forward one hands out the spectrum the test chose,
+// whatever the frame holds; the inverse one keeps the synthesis spectrum it
+// is given and returns silence.
+struct ChosenSpectrum final : qb::RealFftForward {
+    std::size_t n;
+    std::vector<qb::Complex> bins;
+    explicit ChosenSpectrum(std::size_t len) : n(len), bins(len / 2 + 1, qb::Complex{0.0f, 0.0f}) {}
+    std::size_t length() const override { return n; }
+    std::size_t scratch_len() const override { return 0; }
+    void run(float*, qb::Complex* out, qb::Complex*) override { std::copy(bins.begin(), bins.end(), out); }
+};
+
+struct KeptSynthesis final : qb::RealFftInverse {
+    std::size_t n;
+    std::vector<qb::Complex> bins;
+    explicit KeptSynthesis(std::size_t len) : n(len) {}
+    std::size_t length() const override { return n; }
+    std::size_t scratch_len() const override { return 0; }
+    void run(qb::Complex* in, float* out, qb::Complex*) override {
+        bins.assign(in, in + n / 2 + 1);
+        std::fill(out, out + n, 0.0f);
+    }
+};
+
+// One channel with N = 256 (hop 64, bins 0 to 128) and the stand-in transforms.
+struct SpectrumRig {
+    qb::PhaseVocoder v;
+    std::shared_ptr<ChosenSpectrum> analysis;
+    std::shared_ptr<KeptSynthesis> synthesis;
+
+    SpectrumRig() {
+        v.configure(1, 1000.0f);
+        analysis = std::make_shared<ChosenSpectrum>(v.fft_size);
+        synthesis = std::make_shared<KeptSynthesis>(v.fft_size);
+        v.forward_plan = analysis;
+        v.inverse_plan = synthesis;
+    }
+    // Magnitude m at bin k with phase 0, or a quarter turn (0, m).
+    void set(std::size_t k, float m, bool quarter_turn = false) {
+        analysis->bins[k] = quarter_turn ? qb::Complex{0.0f, m} : qb::Complex{m, 0.0f};
+    }
+    // Silent samples up to and including the next frame; returns its position.
+    std::uint64_t frame(float ratio) {
+        do {
+            v.push_sample(0, 0.0f);
+            v.process_sample(ratio);
+        } while (v.counter % v.hop != 0);
+        return v.counter;
+    }
+    const qb::VocoderChannel& channel() const { return v.channels[0]; }
+};
+
+TEST(PhaseVocoder, PeakPickingRules) {
+    struct Case {
+        const char* rule;
+        std::vector<std::pair<std::size_t, float>> bins;
+        std::vector<std::uint64_t> peaks;
+    };
+    const Case cases[] = {
+        {"a bin just over 1e-4 of the largest is a peak", {{20, 1.0f}, {60, 1.01e-4f}}, {20, 60}},
+        {"a bin just under 1e-4 of the largest is not", {{20, 1.0f}, {60, 0.99e-4f}}, {20}},
+        {"a largest magnitude just over 1e-9 has its peak", {{20, 1.01e-9f}}, {20}},
+        {"a largest magnitude just under 1e-9 has none", {{20, 0.99e-9f}}, {}},
+        {"of two equal bins at a top, the lower", {{20, 1.0f}, {21, 1.0f}}, {20}},
+        {"of three equal bins at a top, the lowest", {{20, 1.0f}, {21, 1.0f}, {22, 1.0f}}, {20}},
+        {"the first and last bins are never peaks", {{0, 1.0f}, {128, 1.0f}}, {}},
+    };
+    for (const Case& c : cases) {
+        SpectrumRig rig;
+        for (const auto& [k, m] : c.bins) rig.set(k, m);
+        rig.frame(0.8f);
+        EXPECT_EQ(rig.v.peaks, c.peaks) << c.rule;
+    }
+}
+
+TEST(PhaseVocoder, RegionBoundaryIsTheHighestOfEquallyLowBins) {
+    for (const bool tie : {true, false}) {
+        SpectrumRig rig;
+        // Bins 20 to 30, peaks at both ends: a valley floor three bins wide,
+        // or a single lowest bin with the rise starting after it.
+        const float slope[] = {1.0f, 0.9f, 0.6f, 0.3f, 0.1f, tie ? 0.1f : 0.15f, tie ? 0.1f : 0.2f,
+                               0.3f, 0.6f, 0.9f, 1.0f};
+        for (std::size_t i = 0; i < std::size(slope); ++i) rig.set(20 + i, slope[i]);
+        rig.frame(0.8f);
+        ASSERT_EQ(rig.v.peaks, (std::vector<std::uint64_t>{20, 30}));
+        const std::size_t end = tie ? 26 : 24;
+        EXPECT_EQ(rig.channel().prev_owner[end], 20) << "tie " << tie;
+        EXPECT_EQ(rig.channel().prev_owner[end + 1], 30) << "tie " << tie;
+    }
+}
+
+// At ratio 1 a lone peak's region is written back in place, less bin 0. The
+// gain sqrt(E_src / E_dst) makes up the energy of bin 0, but never by more
+// than a factor of 2.
+TEST(PhaseVocoder, RegionGainIsCappedAtTwo) {
+    struct Case {
+        float bin0_energy;
+        float gain;
+    };
+    for (const Case c : {Case{1.25f, 1.5f}, Case{8.0f, 2.0f}}) {
+        SpectrumRig rig;
+        rig.set(0, std::sqrt(c.bin0_energy));
+        rig.set(20, 1.0f);
+        rig.frame(1.0f);
+        const qb::Complex out = rig.synthesis->bins[20];
+        EXPECT_NEAR(std::hypot(out.re, out.im), c.gain, 1e-6f) << "bin 0 energy " << c.bin0_energy;
+    }
+}
+
+// In a frame with an attack, a peak whose magnitude more than doubled since
+// the previous frame restarts from its analysis phase (offset 0); any other
+// peak carries the offset of its predecessor.
+TEST(PhaseVocoder, PhaseResetOnlyWhereTheAttackMoreThanDoubledThePeak) {
+    struct Case {
+        bool attack;
+        float growth;
+        bool reset;
+    };
+    for (const Case c : {Case{true, 2.02f, true}, Case{true, 2.0f, false}, Case{false, 4.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << "attack " << c.attack << ", growth " << c.growth);
+        SpectrumRig rig;
+        rig.set(20, 1.0f);
+        const std::uint64_t first = rig.frame(0.8f);
+        rig.set(20, c.growth, /*quarter_turn=*/true);
+        if (c.attack) rig.v.onset_pos = first + rig.v.hop - 1;  // late in the next frame
+        rig.frame(0.8f);
+        const float offset = rig.channel().prev_offset[20];
+        if (c.reset) {
+            EXPECT_EQ(offset, 0.0f);
+        } else {
+            EXPECT_GT(std::fabs(offset), 0.1f);
         }
     }
 }
