@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
 
