@@ -13,7 +13,7 @@
 namespace {
 
 struct NullSink final : qb::LatencySink {
-    void post_latency_updated() noexcept override {}
+    void report_latency(std::uint32_t) noexcept override {}
 };
 
 void BM_DownTuner(benchmark::State& state) {

@@ -1,21 +1,47 @@
+# Every module's headers are included as "<folder>/<file>.h". A module does not
+# get the whole of src/ as its include path: it gets a directory of its own in
+# the build tree that holds one link, named like its folder, to that folder.
+# A target therefore sees the headers of the modules it links and no others,
+# and an include that reaches past the layering fails to compile.
+set(QB_INCLUDE_ROOT "${PROJECT_BINARY_DIR}/include")
+
+function(qb_include_root name dir out)
+  set(_root "${QB_INCLUDE_ROOT}/${name}")
+  get_filename_component(_parent "${_root}/${dir}" DIRECTORY)
+  file(MAKE_DIRECTORY "${_parent}")
+  if(NOT IS_SYMLINK "${_root}/${dir}")
+    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/src/${dir}" "${_root}/${dir}" SYMBOLIC)
+  endif()
+  set(${out} "${_root}" PARENT_SCOPE)
+endfunction()
+
 # One static library per source folder, built from every .cpp in it, so a new
-# file needs no build edit. A folder with no sources yet becomes an interface
-# library that only carries its include path and dependencies.
+# file needs no build edit; the modules listed after the folder are the ones
+# it may include. A folder without sources is an interface library that only
+# carries its include root and dependencies.
 function(qb_module name dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  qb_include_root(${name} ${dir} _root)
+  file(GLOB _srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(${name} PUBLIC "${_root}")
     if(ARGN)
       target_link_libraries(${name} PUBLIC ${ARGN})
     endif()
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(${name} INTERFACE "${_root}")
     if(ARGN)
       target_link_libraries(${name} INTERFACE ${ARGN})
     endif()
   endif()
+endfunction()
+
+# Lets a target include a module's own headers without linking the module or
+# seeing what the module builds on; for header-only pieces such as the
+# parameter id derivation that tools share with the host glue.
+function(qb_use_headers target module)
+  target_include_directories(${target} PRIVATE "${QB_INCLUDE_ROOT}/${module}")
 endfunction()
 
 # One test program per test folder, built from every .cpp in it.
@@ -25,7 +51,7 @@ function(qb_tests name dir)
     return()
   endif()
   add_executable(${name} ${_srcs})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "dsp/biquad.h"
-#include "dsp/convert.h"
+#include "base/biquad.h"
+#include "base/convert.h"
 
 namespace qb {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 #include "dsp/splice_shifter.h"
 
 // Placement of pick attacks. Studio waits until an attack lies exactly pre_roll

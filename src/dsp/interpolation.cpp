@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 
 namespace qb {
 

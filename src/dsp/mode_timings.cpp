@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 
 namespace qb {
 

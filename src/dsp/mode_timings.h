@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dsp/engine_mode.h"
+#include "base/engine_mode.h"
 
 namespace qb {
 

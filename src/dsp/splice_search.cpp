@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 #include "dsp/correlation_kernel.h"
 #include "dsp/splice_shifter.h"
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 
 namespace qb {
 

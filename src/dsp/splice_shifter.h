@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/biquad.h"
+#include "base/engine_mode.h"
 #include "detector/transient_detector.h"
-#include "dsp/biquad.h"
 #include "dsp/channel_formant_state.h"
-#include "dsp/engine_mode.h"
 #include "dsp/interpolation.h"
 #include "dsp/mode_timings.h"
 #include "dsp/splice_search.h"

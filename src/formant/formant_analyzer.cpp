@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 
 namespace qb {
 

@@ -16,29 +16,18 @@ bool usable_sample_rate(double rate) {
 
 }  // namespace
 
-void finish_init_context(ClapWrapper& w, SetupContext& context) noexcept {
-    const std::optional<std::uint32_t> latency = context.latency;
-    context.latency.reset();
-    if (!latency) return;
-    const std::uint32_t previous = w.current_latency.exchange(*latency);
-    // A change noticed while the plug-in was inactive was kept back for this
-    // activation, which is the moment CLAP lets the plug-in announce it.
-    if (previous != *latency || (w.activating.load() && w.latency_unannounced.load()))
-        post_main_thread_task(w, MainThreadTask{TaskKind::LatencyUpdated, 0, 0.0f});
-}
-
 bool CLAP_ABI clap_activate(const clap_plugin_t* plugin, double sample_rate, std::uint32_t min_frames,
                             std::uint32_t max_frames) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return false;
     if (!usable_sample_rate(sample_rate)) return false;
     return guarded(false, [&] {
-        const AudioLayout layout = w->current_layout.load();
+        const AudioLayout layout = w->stream.current_layout.load();
         StreamConfig config;
         config.sample_rate = static_cast<float>(sample_rate);
         config.min_block_size = min_frames;
         config.max_block_size = max_frames;
-        config.process_mode = static_cast<ProcessMode>(w->process_mode.load());
+        config.process_mode = static_cast<ProcessMode>(w->stream.process_mode.load());
 
         // Smoothers jump to their targets before the lock: nothing is being
         // processed while the host activates.
@@ -48,19 +37,18 @@ bool CLAP_ABI clap_activate(const clap_plugin_t* plugin, double sample_rate, std
         // path, so a failure leaves the old buffers in place.
         BlockBuffers buffers = BlockBuffers::make(layout, max_frames);
         SetupContext context;
-        w->activating.store(true);
+        LatencyReporter::Activation activation(w->latency);
         bool ok = false;
         {
             std::lock_guard<std::mutex> lock(w->plugin_lock);
             ok = w->plugin->initialize(layout, config, context);
             if (ok) {
-                w->block_buffers = std::move(buffers);
-                w->stream_config.store(config);
+                w->stream.block_buffers = std::move(buffers);
+                w->stream.stream_config.store(config);
             }
         }
-        if (ok) w->active.store(true);
-        finish_init_context(*w, context);
-        w->activating.store(false);
+        if (ok) activation.succeeded();
+        w->latency.finish_init_context(context);
         return ok;
     });
 }
@@ -70,7 +58,7 @@ void CLAP_ABI clap_deactivate(const clap_plugin_t* plugin) noexcept {
     if (!w) return;
     guarded_void([&] {
         { std::lock_guard<std::mutex> lock(w->plugin_lock); }
-        w->active.store(false);
+        w->latency.deactivated();
     });
 }
 
@@ -78,8 +66,8 @@ bool CLAP_ABI clap_start_processing(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return false;
     return guarded(false, [&] {
-        w->last_process_status.store(LastProcessStatus{ProcessStatus::Normal, 0});
-        w->processing.store(true);
+        w->stream.last_process_status.store(LastProcessStatus{ProcessStatus::Normal, 0});
+        w->stream.processing.store(true);
         fw::FlushToZeroScope ftz;
         std::lock_guard<std::mutex> lock(w->plugin_lock);
         w->plugin->reset();
@@ -90,7 +78,7 @@ bool CLAP_ABI clap_start_processing(const clap_plugin_t* plugin) noexcept {
 void CLAP_ABI clap_stop_processing(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
-    w->processing.store(false);
+    w->stream.processing.store(false);
 }
 
 void CLAP_ABI clap_reset(const clap_plugin_t* plugin) noexcept {

@@ -47,14 +47,14 @@ bool CLAP_ABI config_select(const clap_plugin_t* plugin, clap_id config_id) noex
     // path follows the layout only from the next activation on, so a faulty
     // host that selects while active changes what the port queries answer but
     // never the buffers of the running activation.
-    w->current_layout.store(PORT_LAYOUTS[config_id]);
+    w->stream.current_layout.store(PORT_LAYOUTS[config_id]);
     return true;
 }
 
 uint32_t CLAP_ABI ports_count(const clap_plugin_t* plugin, bool is_input) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return 0;
-    const AudioLayout layout = w->current_layout.load();
+    const AudioLayout layout = w->stream.current_layout.load();
     return is_input ? input_port_count(layout) : output_port_count(layout);
 }
 
@@ -62,7 +62,7 @@ bool CLAP_ABI ports_get(const clap_plugin_t* plugin, std::uint32_t index, bool i
                         clap_audio_port_info_t* info) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !info) return false;
-    const AudioLayout layout = w->current_layout.load();
+    const AudioLayout layout = w->stream.current_layout.load();
     const std::uint32_t inputs = input_port_count(layout);
     const std::uint32_t outputs = output_port_count(layout);
     if (index >= (is_input ? inputs : outputs)) return false;

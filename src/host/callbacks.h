@@ -3,12 +3,9 @@
 // group lives in its own file; the wrapper wires them into its records.
 #include <cstdint>
 
-#include "lib/stream_types.h"
 #include "platform/clap/clap.h"
 
 namespace qb {
-
-class ClapWrapper;
 
 // Activation, reset and processing state (activation.cpp).
 bool CLAP_ABI clap_activate(const clap_plugin_t* plugin, double sample_rate, std::uint32_t min_frames,
@@ -31,9 +28,5 @@ const clap_plugin_remote_controls_t* remote_controls_table() noexcept;        //
 const clap_plugin_render_t* render_table() noexcept;                          // fixed_extensions.cpp
 const clap_plugin_state_t* state_table() noexcept;                            // state.cpp
 const clap_plugin_tail_t* tail_table() noexcept;                              // fixed_extensions.cpp
-
-// Stores the latency that initialize reported and announces a change. Every
-// caller of initialize runs it after releasing the plug-in lock.
-void finish_init_context(ClapWrapper& wrapper, SetupContext& context) noexcept;
 
 }  // namespace qb

@@ -1,7 +1,7 @@
 #include "host/clap_wrapper.h"
 
-#include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "host/audio_ports.h"
 #include "host/callbacks.h"
@@ -12,19 +12,10 @@ namespace {
 bool CLAP_ABI clap_init(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return false;
+    // Whatever the host answers, the instance works: an extension it does
+    // not offer stays absent and its use degrades quietly.
     return guarded(false, [&] {
-        // A host without get_extension offers nothing: every extension stays
-        // absent and the instance degrades as for a host that answered null.
-        const clap_host_t* host = w->host;
-        auto lookup = [host](const char* id) -> const void* {
-            if (!host || !host->get_extension) return nullptr;
-            return host->get_extension(host, id);
-        };
-        w->host_gui = static_cast<const clap_host_gui_t*>(lookup(CLAP_EXT_GUI));
-        w->host_latency = static_cast<const clap_host_latency_t*>(lookup(CLAP_EXT_LATENCY));
-        w->host_params = static_cast<const clap_host_params_t*>(lookup(CLAP_EXT_PARAMS));
-        w->host_voice_info = static_cast<const clap_host_voice_info_t*>(lookup(CLAP_EXT_VOICE_INFO));
-        w->host_thread_check = static_cast<const clap_host_thread_check_t*>(lookup(CLAP_EXT_THREAD_CHECK));
+        w->host_link.find_extensions();
         return true;
     });
 }
@@ -66,22 +57,11 @@ std::shared_ptr<ClapWrapper> ClapWrapper::create(const clap_host_t* host) {
     w->plugin = DownTuner::create();
     w->descriptor = plugin_descriptor();
     w->params = w->plugin->params;
+    w->ids.build(w->params->parameter_map());
 
-    const std::vector<fw::ParamEntry> entries = w->params->parameter_map();
-    for (const fw::ParamEntry& entry : entries) {
-        const std::uint32_t id = clap_param_id(entry.id);
-        const ParamHandle handle{entry.param, entry.param->kind()};
-        w->clap_ids.push_back(id);
-        w->param_by_clap_id.emplace(id, handle);
-        w->text_id_by_clap_id.emplace(id, entry.id);
-        w->group_by_clap_id.emplace(id, entry.group);
-        w->clap_id_by_text_id.emplace(entry.id, id);
-        w->clap_id_by_handle.emplace(handle, id);
-    }
-
-    w->main_thread_id = std::this_thread::get_id();
-    w->host = host;
-    w->current_layout.store(PORT_LAYOUTS[0]);
+    w->host_link.main_thread_id = std::this_thread::get_id();
+    w->host_link.host = host;
+    w->stream.current_layout.store(PORT_LAYOUTS[0]);
 
     clap_plugin_t& p = w->clap_plugin;
     p.desc = w->descriptor->get();
@@ -102,9 +82,5 @@ std::shared_ptr<ClapWrapper> ClapWrapper::create(const clap_host_t* host) {
 }
 
 ClapWrapper::~ClapWrapper() = default;
-
-void ClapWrapper::post_latency_updated() noexcept {
-    post_main_thread_task(*this, MainThreadTask{TaskKind::LatencyUpdated, 0, 0.0f});
-}
 
 }  // namespace qb

@@ -10,13 +10,13 @@ namespace {
 
 uint32_t CLAP_ABI latency_get(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
-    return w ? w->current_latency.load() : 0u;
+    return w ? w->latency.current_latency() : 0u;
 }
 
 uint32_t CLAP_ABI tail_get(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return 0;
-    const LastProcessStatus status = w->last_process_status.load();
+    const LastProcessStatus status = w->stream.last_process_status.load();
     switch (status.kind) {
         case ProcessStatus::Tail: return status.tail_samples;
         case ProcessStatus::KeepAlive: return std::numeric_limits<std::uint32_t>::max();
@@ -33,7 +33,7 @@ bool CLAP_ABI render_set(const clap_plugin_t* plugin, clap_plugin_render_mode mo
     if (!w) return false;
     // Only the next activation reads this; the audio path never does.
     const ProcessMode stored = mode == CLAP_RENDER_OFFLINE ? ProcessMode::Offline : ProcessMode::Realtime;
-    w->process_mode.store(static_cast<std::uint8_t>(stored));
+    w->stream.process_mode.store(static_cast<std::uint8_t>(stored));
     return true;
 }
 

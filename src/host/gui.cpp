@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
 
@@ -19,8 +19,8 @@ bool is_editor_api(const char* api) { return api && std::string_view(api) == EDI
 // half away from zero and saturated into u32.
 void editor_size(const ClapWrapper& w, std::uint32_t& width, std::uint32_t& height) {
     const fw::EditorState& state = *w.params->editor_state;
-    width = round_half_away_u32(static_cast<double>(static_cast<float>(state.width()) * w.editor_scale));
-    height = round_half_away_u32(static_cast<double>(static_cast<float>(state.height()) * w.editor_scale));
+    width = round_half_away_u32(static_cast<double>(static_cast<float>(state.width()) * w.editor_link.editor_scale));
+    height = round_half_away_u32(static_cast<double>(static_cast<float>(state.height()) * w.editor_link.editor_scale));
 }
 
 bool CLAP_ABI gui_is_api_supported(const clap_plugin_t* plugin, const char* api, bool is_floating) noexcept {

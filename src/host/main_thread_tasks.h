@@ -30,13 +30,10 @@ struct MainThreadTask {
 
 inline constexpr std::size_t TASK_QUEUE_LEN = 4096;
 
-// True on the host's main thread: asked of the host when it offers
-// thread-check, else decided by the thread that created the instance.
-bool is_main_thread(const ClapWrapper& wrapper) noexcept;
-
 // Runs the task at once on the main thread; elsewhere queues it and asks the
-// host for a callback. Never blocks or allocates.
-void post_main_thread_task(ClapWrapper& wrapper, MainThreadTask task) noexcept;
+// host for a callback. Never blocks or allocates. False when the queue was
+// full and the task was dropped, without a callback request.
+bool post_main_thread_task(ClapWrapper& wrapper, MainThreadTask task) noexcept;
 
 // Runs one task on the calling thread.
 void run_main_thread_task(ClapWrapper& wrapper, const MainThreadTask& task) noexcept;

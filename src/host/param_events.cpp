@@ -8,9 +8,9 @@
 namespace qb {
 
 void set_parameter_from_host(ClapWrapper& w, std::uint32_t clap_id, ParamChange kind, double value) noexcept {
-    const auto it = w.param_by_clap_id.find(clap_id);
-    if (it == w.param_by_clap_id.end() || it->second.param == nullptr) return;
-    fw::Param& param = *it->second.param;
+    fw::Param* const found = w.ids.find(clap_id);
+    if (found == nullptr) return;
+    fw::Param& param = *found;
     const float norm = normalized_from_host(param, value);
     // The parameter object retargets its smoother with the ramp fixed at
     // activation; before any activation it has no ramp and jumps, which is
@@ -54,18 +54,20 @@ void handle_input_event(ClapWrapper& w, const clap_event_header_t& event,
 bool queue_gesture_event(ClapWrapper& w, const ParamGestureEvent& event) noexcept {
     bool queued = false;
     try {
-        queued = w.gesture_queue.try_push(event);
+        queued = w.queues.gesture_queue.try_push(event);
     } catch (...) {
         queued = false;
     }
     // Asked even when the step was dropped: what is queued still has to go out.
-    if (w.host_params != nullptr && w.host_params->request_flush != nullptr) w.host_params->request_flush(w.host);
+    const HostLink& link = w.host_link;
+    if (link.host_params != nullptr && link.host_params->request_flush != nullptr)
+        link.host_params->request_flush(link.host);
     return queued;
 }
 
 void flush_output_events(ClapWrapper& w, const clap_output_events_t* out, std::uint32_t time) noexcept {
     if (out == nullptr || out->try_push == nullptr) return;
-    while (const std::optional<ParamGestureEvent> g = w.gesture_queue.try_pop()) {
+    while (const std::optional<ParamGestureEvent> g = w.queues.gesture_queue.try_pop()) {
         if (g->kind == GestureKind::GestureValue) {
             set_parameter_from_host(w, g->param_id, ParamChange::Value, g->value);
             clap_event_param_value_t e{};

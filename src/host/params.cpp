@@ -11,25 +11,21 @@
 namespace qb {
 namespace {
 
-fw::Param* find_param(const ClapWrapper& w, clap_id id) {
-    const auto it = w.param_by_clap_id.find(id);
-    return it == w.param_by_clap_id.end() ? nullptr : it->second.param;
-}
-
 std::uint32_t CLAP_ABI params_count(const clap_plugin_t* plugin) noexcept {
     const ClapWrapper* w = ClapWrapper::from(plugin);
-    return w ? static_cast<std::uint32_t>(w->clap_ids.size()) : 0;
+    return w ? static_cast<std::uint32_t>(w->ids.clap_ids.size()) : 0;
 }
 
 bool CLAP_ABI params_get_info(const clap_plugin_t* plugin, std::uint32_t index, clap_param_info_t* info) noexcept {
     const ClapWrapper* w = ClapWrapper::from(plugin);
-    if (!w || !info || index >= w->clap_ids.size()) return false;
+    if (!w || !info || index >= w->ids.clap_ids.size()) return false;
     return guarded(false, [&] {
-        const clap_id id = w->clap_ids[index];
-        const fw::Param* param = find_param(*w, id);
+        const clap_id id = w->ids.clap_ids[index];
+        const fw::Param* param = w->ids.find(id);
         if (!param) return false;
-        const auto group = w->group_by_clap_id.find(id);
-        fill_param_info(*param, id, group == w->group_by_clap_id.end() ? std::string_view{} : group->second, *info);
+        const auto group = w->ids.group_by_clap_id.find(id);
+        fill_param_info(*param, id, group == w->ids.group_by_clap_id.end() ? std::string_view{} : group->second,
+                        *info);
         return true;
     });
 }
@@ -37,7 +33,7 @@ bool CLAP_ABI params_get_info(const clap_plugin_t* plugin, std::uint32_t index, 
 bool CLAP_ABI params_get_value(const clap_plugin_t* plugin, clap_id id, double* out) noexcept {
     const ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !out) return false;
-    const fw::Param* param = find_param(*w, id);
+    const fw::Param* param = w->ids.find(id);
     if (!param) return false;
     *out = param_host_value(*param);
     return true;
@@ -48,7 +44,7 @@ bool CLAP_ABI params_value_to_text(const clap_plugin_t* plugin, clap_id id, doub
     const ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !out) return false;
     return guarded(false, [&] {
-        const fw::Param* param = find_param(*w, id);
+        const fw::Param* param = w->ids.find(id);
         if (!param) return false;
         param_value_to_text(*param, value, out, capacity);
         return true;
@@ -59,7 +55,7 @@ bool CLAP_ABI params_text_to_value(const clap_plugin_t* plugin, clap_id id, cons
     const ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !text || !out) return false;
     return guarded(false, [&] {
-        const fw::Param* param = find_param(*w, id);
+        const fw::Param* param = w->ids.find(id);
         if (!param) return false;
         const std::optional<double> value = param_text_to_value(*param, std::string_view(text));
         if (!value) return false;

@@ -36,11 +36,11 @@ clap_process_status host_status(ProcessStatus status) {
 clap_process_status process_block(ClapWrapper& w, const clap_process_t& process) {
     fw::FlushToZeroScope ftz;
 
-    const AudioLayout layout = w.current_layout.load();
+    const AudioLayout layout = w.stream.current_layout.load();
     const bool has_input = layout.main_input_channels > 0;
     const bool has_output = layout.main_output_channels > 0;
-    const std::optional<StreamConfig> config = w.stream_config.load();
-    BlockBuffers& buffers = w.block_buffers;
+    const std::optional<StreamConfig> config = w.stream.stream_config.load();
+    BlockBuffers& buffers = w.stream.block_buffers;
     // Judged once per call: a host whose buffers do not match the layout would
     // otherwise get its audio back untouched under a success answer. An empty
     // block touches no audio, whatever the host passes with it.
@@ -79,14 +79,14 @@ clap_process_status process_block(ClapWrapper& w, const clap_process_t& process)
 
         ProcessStatus status = ProcessStatus::Normal;
         if (buffers.ready()) {
-            BlockContext context{&w, transport};
+            BlockContext context{&w.latency, transport};
             std::lock_guard<std::mutex> lock(w.plugin_lock);
             // A layout chosen after the last activation does not match the
             // engines' channel count until the next one.
             status = buffers.slots.size() == w.plugin->configured_channels()
                          ? w.plugin->process(buffers.channels(), buffers.frames, context)
                          : ProcessStatus::Error;
-            w.last_process_status.store(LastProcessStatus{status, 0});
+            w.stream.last_process_status.store(LastProcessStatus{status, 0});
         }
         if (status == ProcessStatus::Error) return CLAP_PROCESS_ERROR;
         result = host_status(status);

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 #include "platform/framework/param.h"
 
 namespace qb {

@@ -16,24 +16,15 @@ namespace {
 // looked at again: a host that stopped processing will never take it.
 constexpr std::chrono::milliseconds HAND_OVER_WAIT{1000};
 
-fw::Param* find_param(const ClapWrapper& w, const std::string& id) {
-    const auto clap_id = w.clap_id_by_text_id.find(id);
-    if (clap_id == w.clap_id_by_text_id.end()) return nullptr;
-    const auto handle = w.param_by_clap_id.find(clap_id->second);
-    return handle == w.param_by_clap_id.end() ? nullptr : handle->second.param;
-}
-
 // Asks the host to fit the open editor window to the restored size.
 void request_editor_resize(ClapWrapper& w) {
-    {
-        std::lock_guard<std::mutex> lock(w.editor_window_lock);
-        if (!w.editor_window_open) return;
-    }
-    const clap_host_gui_t* gui = w.host_gui;
+    if (!w.editor_link.window_open()) return;
+    const clap_host_gui_t* gui = w.host_link.host_gui;
     if (!gui || !gui->request_resize) return;
     const auto& editor = *w.params->editor_state;
-    gui->request_resize(w.host, static_cast<std::uint32_t>(static_cast<float>(editor.width()) * w.editor_scale),
-                        static_cast<std::uint32_t>(static_cast<float>(editor.height()) * w.editor_scale));
+    const float scale = w.editor_link.editor_scale;
+    gui->request_resize(w.host_link.host, static_cast<std::uint32_t>(static_cast<float>(editor.width()) * scale),
+                        static_cast<std::uint32_t>(static_cast<float>(editor.height()) * scale));
 }
 
 bool CLAP_ABI clap_state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream) noexcept {
@@ -63,13 +54,13 @@ const clap_plugin_state_t* state_table() noexcept { return &STATE_TABLE; }
 
 bool apply_state(ClapWrapper& w, const SavedState& state) noexcept {
     return guarded(false, [&] {
-        const AudioLayout layout = w.current_layout.load();
-        const std::optional<StreamConfig> config = w.stream_config.load();
+        const AudioLayout layout = w.stream.current_layout.load();
+        const std::optional<StreamConfig> config = w.stream.stream_config.load();
 
         // Against the settings of the last activation, if any, so the
         // smoothers of an activated instance jump instead of gliding.
         restore_parameters(
-            state, *w.params, [&w](const std::string& id) { return find_param(w, id); }, config);
+            state, *w.params, [&w](const std::string& id) { return w.ids.find(id); }, config);
 
         // Before the first activation the engines are not built yet; the next
         // activation picks up the loaded mode.
@@ -81,7 +72,7 @@ bool apply_state(ClapWrapper& w, const SavedState& state) noexcept {
                 fw::FlushToZeroScope ftz;
                 w.plugin->reset();
             }
-            finish_init_context(w, context);
+            w.latency.finish_init_context(context);
         }
 
         post_main_thread_task(w, MainThreadTask{TaskKind::AllValuesChanged, 0, 0.0f});
@@ -93,16 +84,16 @@ bool apply_state(ClapWrapper& w, const SavedState& state) noexcept {
 void set_state_from_editor(ClapWrapper& w, SavedState state) {
     auto boxed = std::make_unique<SavedState>(std::move(state));
     for (;;) {
-        if (!w.processing.load()) {
+        if (!w.stream.processing.load()) {
             apply_state(w, *boxed);
             post_main_thread_task(w, MainThreadTask{TaskKind::RescanValues, 0, 0.0f});
             return;
         }
-        switch (w.state_channel.offer(boxed, HAND_OVER_WAIT)) {
+        switch (w.queues.state_channel.offer(boxed, HAND_OVER_WAIT)) {
             case StateChannel::Offer::Taken:
                 // The audio thread applies it and hands it back, so the state
                 // is freed here rather than on the audio thread.
-                w.state_channel.wait_returned();
+                w.queues.state_channel.wait_returned();
                 post_main_thread_task(w, MainThreadTask{TaskKind::RescanValues, 0, 0.0f});
                 return;
             case StateChannel::Offer::TimedOut: continue;
@@ -113,10 +104,10 @@ void set_state_from_editor(ClapWrapper& w, SavedState state) {
 
 void take_state_from_editor(ClapWrapper& w) noexcept {
     guarded_void([&] {
-        std::unique_ptr<SavedState> state = w.state_channel.try_take();
+        std::unique_ptr<SavedState> state = w.queues.state_channel.try_take();
         if (!state) return;
         apply_state(w, *state);
-        w.state_channel.give_back(std::move(state));
+        w.queues.state_channel.give_back(std::move(state));
     });
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 
 namespace qb {
 
@@ -159,11 +159,7 @@ ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t
             mode_fade = std::max(mode_fade - fade_step, 0.0f);
             if (mode_fade == 0.0f) {
                 apply_mode(*this, target_mode);
-                const std::uint32_t latency = mode_latency();
-                if (ctx.wrapper != nullptr) {
-                    const std::uint32_t previous = ctx.wrapper->current_latency.exchange(latency);
-                    if (previous != latency) ctx.wrapper->post_latency_updated();
-                }
+                if (ctx.wrapper != nullptr) ctx.wrapper->report_latency(mode_latency());
             }
         }
 

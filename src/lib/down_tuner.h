@@ -7,8 +7,8 @@
 #include <memory>
 #include <span>
 
-#include "dsp/biquad.h"
-#include "dsp/engine_mode.h"
+#include "base/biquad.h"
+#include "base/engine_mode.h"
 #include "dsp/splice_shifter.h"
 #include "lib/down_tuner_params.h"
 #include "lib/stream_types.h"

@@ -1,7 +1,6 @@
 #pragma once
 // What the host glue hands the plug-in record: the audio configuration, the
 // settings of the last activation and the per-call contexts.
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -50,12 +49,11 @@ struct SetupContext {
 
 enum class ProcessStatus : std::uint8_t { Error = 0, Normal = 1, Tail = 2, KeepAlive = 3 };
 
-// The part of the plug-in instance that the audio path reports a latency
-// change to. The instance implements post_latency_updated by queueing a
-// main-thread task; it must be real-time safe.
+// Where the audio path reports the latency of the engine it has just switched
+// to. The host glue's latency reporter stores it and tells the host of a
+// change; it is called on the audio thread, so it must not block or allocate.
 struct LatencySink {
-    std::atomic<std::uint32_t> current_latency{0};
-    virtual void post_latency_updated() noexcept = 0;
+    virtual void report_latency(std::uint32_t samples) noexcept = 0;
 
   protected:
     ~LatencySink() = default;
@@ -63,7 +61,7 @@ struct LatencySink {
 
 // What process gets for one sub-block besides the audio.
 struct BlockContext {
-    LatencySink* wrapper = nullptr;      // may be null in engine-level tests
+    LatencySink* wrapper = nullptr;      // the instance's latency reporter; may be null in engine-level tests
     const void* transport = nullptr;     // the host's transport record; not read by the audio path
 };
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "dsp/convert.h"
+#include "base/convert.h"
 
 namespace qb {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/engine_mode.h"
 #include "detector/transient_detector.h"
-#include "dsp/engine_mode.h"
 #include "platform/fft/fft.h"
 
 namespace qb {

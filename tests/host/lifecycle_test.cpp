@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host_fixture.h"
+#include "host/state_streams.h"
 
 namespace qb::testhost {
 namespace {
@@ -50,6 +51,12 @@ struct Rig {
     }
     void stop() {
         audio.run([&] { p()->stop_processing(p()); });
+    }
+    // Activated at 48 kHz and processing, with the host's record cleared.
+    void run() {
+        ASSERT_TRUE(plugin->activate(48000.0, 1, 256));
+        start();
+        host.clear_calls();
     }
 
     FakeHost host;
@@ -159,6 +166,61 @@ TEST(Latency, AChangeWhileActiveAsksForARestartProcessingOrNot) {
     rig.host.clear_calls();
     ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
     EXPECT_EQ(rig.current_latency(), 600u);
+}
+
+// A host that restarts the plug-in for a latency change must hear the new
+// figure from the restart's activation, although the stored latency already
+// equals it by then; otherwise it keeps compensating the old one.
+TEST(Latency, TheRestartForAChangeAnnouncesTheNewLatency) {
+    struct Case {
+        const char* change;
+        std::uint32_t latency;
+    };
+    const Case cases[] = {{"mode switch while processing", 600u}, {"state load while active", 8192u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Rig rig;
+        rig.run();
+        if (c.latency == 600u) {
+            rig.switch_to_studio();
+            ASSERT_TRUE(rig.plugin->pump());
+        } else {
+            MemoryIn in(framed(R"({"params":{"mode":{"i32":3}},"fields":{}})"));
+            ASSERT_TRUE(rig.plugin->ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(rig.p(), &in.stream));
+        }
+        EXPECT_EQ(rig.host.count("request_restart"), 1);
+        EXPECT_EQ(rig.host.count("latency.changed"), 0);
+
+        // The restart, with the queue drained in between as a host may.
+        rig.stop();
+        rig.p()->deactivate(rig.p());
+        rig.p()->on_main_thread(rig.p());
+        rig.host.clear_calls();
+        ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
+        EXPECT_EQ(rig.current_latency(), c.latency);
+        EXPECT_EQ(rig.host.calls(), std::vector<std::string>{"latency.changed"});
+
+        // Announced once: a later restart has nothing to tell.
+        rig.p()->deactivate(rig.p());
+        rig.host.clear_calls();
+        ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
+        EXPECT_TRUE(rig.host.calls().empty());
+    }
+}
+
+// A switch between modes of equal latency (Classic and Live) tells the host nothing.
+TEST(Latency, ASwitchThatKeepsTheLatencyAsksForNothing) {
+    Rig rig;
+    rig.run();
+    InputEvents live;
+    live.param_value(0, MODE_ID, MODE_LIVE);
+    rig.process(&live, 4);
+    EXPECT_EQ(rig.current_latency(), 75u);
+    EXPECT_EQ(rig.host.count("request_callback"), 1);  // the value change's own task
+    ASSERT_TRUE(rig.plugin->pump());
+    EXPECT_EQ(rig.host.count("request_restart"), 0);
+    EXPECT_EQ(rig.host.count("latency.changed"), 0);
+    rig.stop();
 }
 
 TEST(Latency, AChangeFoundWhileInactiveWaitsForTheNextActivation) {

@@ -137,7 +137,7 @@ TEST(Realtime, ProcessWithEventsModeSwitchesAndGesturesAllocatesNothing) {
     qb::testsupport::allocations_armed = false;
     EXPECT_EQ(qb::testsupport::allocations.load(), 0);
     EXPECT_EQ(wrapper->params->mode.index(), 3);
-    EXPECT_EQ(wrapper->current_latency.load(), 8192u);
+    EXPECT_EQ(wrapper->latency.current_latency(), 8192u);
     EXPECT_EQ(sent, 10u * (20u + 56u + 20u));  // ten gesture triplets
 
     plugin->stop_processing(plugin);

@@ -83,7 +83,7 @@ TEST_F(StateApply, EditorLoadWhileNotProcessingIsAppliedAtOnce) {
 
 TEST_F(StateApply, EditorLoadWhileProcessingIsAppliedByTheAudioThread) {
     ASSERT_TRUE(wrapper->clap()->activate(wrapper->clap(), 48000.0, 1, 512));
-    wrapper->processing.store(true);
+    wrapper->stream.processing.store(true);
 
     std::atomic<bool> stop{false};
     std::atomic<int> applied_on_audio{0};
@@ -103,14 +103,14 @@ TEST_F(StateApply, EditorLoadWhileProcessingIsAppliedByTheAudioThread) {
     // Counted by the audio thread after its take returned, so read after join.
     EXPECT_EQ(applied_on_audio.load(), 1);
     EXPECT_EQ(wrapper->params->mode.index(), 3);
-    EXPECT_EQ(wrapper->current_latency.load(), 8192u);
+    EXPECT_EQ(wrapper->latency.current_latency(), 8192u);
 }
 
 TEST_F(StateApply, EditorLoadFallsBackToTheCallerWhenProcessingStops) {
-    wrapper->processing.store(true);
+    wrapper->stream.processing.store(true);
     std::thread host_thread([&] {
         std::this_thread::sleep_for(50ms);
-        wrapper->processing.store(false);
+        wrapper->stream.processing.store(false);
     });
     set_state_from_editor(*wrapper, hq_state());  // nobody takes the offer
     host_thread.join();
@@ -122,8 +122,12 @@ TEST_F(StateApply, OpenEditorIsAskedToFitTheRestoredSize) {
     EXPECT_TRUE(apply_state(*wrapper, hq_state()));
     EXPECT_EQ(host.count("gui.request_resize(800,500)"), 0);
     {
-        std::lock_guard lock(wrapper->editor_window_lock);
-        wrapper->editor_window_open = true;
+        // The host glue only asks whether a window is open, so a token
+        // stands in for one.
+        static int window;
+        std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+        wrapper->editor_link.editor_window =
+            std::shared_ptr<EditorWindow>(std::shared_ptr<void>(), reinterpret_cast<EditorWindow*>(&window));
     }
     EXPECT_TRUE(apply_state(*wrapper, hq_state()));
     EXPECT_EQ(host.count("gui.request_resize(800,500)"), 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,9 +13,14 @@ using namespace qb;
 
 namespace {
 
+// Stores what the audio path reports and counts the reports that change the
+// stored figure, which are the ones the instance passes on to the host.
 struct RecordingSink final : LatencySink {
+    std::atomic<std::uint32_t> current_latency{0};
     int posts = 0;
-    void post_latency_updated() noexcept override { ++posts; }
+    void report_latency(std::uint32_t samples) noexcept override {
+        if (current_latency.exchange(samples) != samples) ++posts;
+    }
 };
 
 struct Harness {

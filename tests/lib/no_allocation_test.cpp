@@ -13,7 +13,7 @@ using qb::testsupport::allocations;
 namespace {
 
 struct NullSink final : qb::LatencySink {
-    void post_latency_updated() noexcept override {}
+    void report_latency(std::uint32_t) noexcept override {}
 };
 
 TEST(AudioPath, AllocatesNothingAcrossModesSwitchesAndParameterChanges) {
