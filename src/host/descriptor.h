@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/product.h"
+#include "base/product.h"
 #include "platform/clap/clap.h"
 
 namespace qb {
