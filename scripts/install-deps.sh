@@ -7,6 +7,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libkissfft-dev nlohmann-json3-dev libsndfile1-dev
   sox
+  libcurl4-openssl-dev libssl-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,22 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/product.h"
 #include "platform/clap/clap.h"
-
-// The maker's web address is a build-time setting.
-#ifndef QB_MAKER_URL
-#define QB_MAKER_URL "https://tessaloom.example"
-#endif
 
 namespace qb {
 
 inline constexpr std::string_view CLAP_ID = "pl.tessaloom.quillbend";
 inline constexpr std::string_view NAME = "Quillbend";
 inline constexpr std::string_view VENDOR = "Tessaloom";
-inline constexpr std::string_view URL = QB_MAKER_URL;
+inline constexpr std::string_view URL = MAKER_URL;
 inline constexpr std::string_view CLAP_MANUAL_URL = URL;
 inline constexpr std::string_view CLAP_SUPPORT_URL = URL;
-inline constexpr std::string_view VERSION = "1.0.2";
 inline constexpr std::string_view CLAP_DESCRIPTION = "Polyphonic down-tuner (-1..-7 semitones, octave down)";
 inline constexpr std::array<std::string_view, 4> CLAP_FEATURES = {"audio-effect", "pitch-shifter", "stereo", "mono"};
 

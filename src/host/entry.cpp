@@ -6,6 +6,7 @@
 #include "host/clap_wrapper.h"
 #include "host/descriptor.h"
 #include "platform/framework/logger.h"
+#include "update_check/update_check.h"
 
 namespace qb {
 namespace {
@@ -49,7 +50,10 @@ bool CLAP_ABI entry_init(const char*) noexcept {
 // Undoes what init set up: a host that scans plug-ins loads and unloads the
 // library many times, and a log file left open by each load would use up the
 // process's descriptors.
-void CLAP_ABI entry_deinit() noexcept { fw::uninstall_logger(); }
+void CLAP_ABI entry_deinit() noexcept {
+    stop_update_check();
+    fw::uninstall_logger();
+}
 
 const void* CLAP_ABI entry_get_factory(const char* factory_id) noexcept {
     if (!factory_id || std::string_view(factory_id) != CLAP_PLUGIN_FACTORY_ID) return nullptr;

@@ -20,6 +20,4 @@ void param_value_to_text(const fw::Param& param, double value, char* out, std::u
 // Empty when the text is not UTF-8 or does not read as a value of the parameter.
 std::optional<double> param_text_to_value(const fw::Param& param, std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace qb
