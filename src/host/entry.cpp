@@ -1,6 +1,7 @@
 // The library's entry and its plug-in factory, which offers the one plug-in.
 #include "host/entry.h"
 
+#include <mutex>
 #include <string_view>
 
 #include "host/clap_wrapper.h"
@@ -40,18 +41,28 @@ const clap_plugin_t* CLAP_ABI factory_create_plugin(const clap_plugin_factory_t*
 constexpr clap_plugin_factory_t FACTORY = {factory_get_plugin_count, factory_get_plugin_descriptor,
                                            factory_create_plugin};
 
+// A host and a wrapper it loads may both set the library up, so init and deinit
+// come in nested pairs; only the last deinit may stop what the library runs.
+std::mutex g_entry_lock;
+unsigned g_entry_users = 0;
+
 }  // namespace
 
 bool CLAP_ABI entry_init(const char*) noexcept {
+    std::lock_guard<std::mutex> lock(g_entry_lock);
+    ++g_entry_users;
     fw::install_logger();
     return true;
 }
 
 // Undoes what init set up: a host that scans plug-ins loads and unloads the
 // library many times, and a log file left open by each load would use up the
-// process's descriptors.
+// process's descriptors. The update check is stopped only when the library is
+// about to go, since a nested pair's deinit leaves the other user's editor open.
 void CLAP_ABI entry_deinit() noexcept {
-    stop_update_check();
+    std::lock_guard<std::mutex> lock(g_entry_lock);
+    if (g_entry_users == 0) return;
+    if (--g_entry_users == 0) stop_update_check();
     fw::uninstall_logger();
 }
 
