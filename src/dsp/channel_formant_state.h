@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "formant/formant_analyzer.h"
+#include "formant/lpc_lattice.h"
 
 namespace qb {
 
@@ -10,8 +10,8 @@ namespace qb {
 // whitening and recolouring lattices.
 struct ChannelFormantState {
     std::array<float, 8> xover_state{};
-    std::array<float, LPC_ORDER> analysis_state{};
-    std::array<float, LPC_ORDER> synthesis_state{};
+    LatticeState analysis_state{};
+    LatticeState synthesis_state{};
 };
 
 }  // namespace qb

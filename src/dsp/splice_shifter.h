@@ -183,11 +183,12 @@ private:
     float onset_length() const;
     void onset_splice(double target, float length);
 
-    // Formant-correction hooks; the path is not wired in yet, so they do
-    // nothing and formant_active stays false.
-    void formant_store_history() {}
-    void formant_control() {}
-    float formant_channel(std::size_t, float wet) { return wet; }
+    // Formant correction (formant_correction.cpp): the coefficient history
+    // before the writer advances, activation, mix and analysis after it, and
+    // the per-channel path that replaces the wet sample while active.
+    void formant_store_history();
+    void formant_control();
+    float formant_channel(std::size_t channel, float wet);
 };
 
 }  // namespace qb

@@ -117,4 +117,14 @@ TransientWindow transient_window(std::uint64_t p, std::uint64_t f, std::uint64_t
 // Brings a phase into [-pi, pi).
 float wrap_phase(float phi);
 
+// The largest change of a bin's natural-log magnitude, either way, that the
+// formant correction applies at full strength: ln 2.5.
+inline constexpr float FORMANT_LOG_LIMIT = 0.91629076f;
+
+// Gain of an output bin at out_hz whose envelope lies log_env_diff (natural
+// log) above that of the bin its value came from, at correction strength
+// `amount`: none up to 500 Hz, full strength from 1 kHz, limited to 2.5 times
+// either way.
+float formant_gain(float amount, float out_hz, float log_env_diff);
+
 }  // namespace qb
