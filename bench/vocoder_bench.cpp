@@ -41,6 +41,8 @@ void BM_VocoderStereo48k(benchmark::State& state) {
     const std::size_t n = left.size();
     qb::PhaseVocoder v;
     v.configure(2, kRate);
+    // Reset takes the formant target at once.
+    v.formant_target = state.range(1) != 0 ? 1.0f : 0.0f;
 
     std::vector<double> block_times;
     block_times.reserve((n / kBlock + 1) * 8);
@@ -82,5 +84,9 @@ void BM_VocoderStereo48k(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: semitones down (2 = drop -2, 12 = OCT).
-BENCHMARK(BM_VocoderStereo48k)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Arguments: semitones down (2 = drop -2, 12 = OCT); formant correction off or on.
+BENCHMARK(BM_VocoderStereo48k)
+    ->ArgsProduct({{2, 12}, {0, 1}})
+    ->ArgNames({"drop", "formant"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

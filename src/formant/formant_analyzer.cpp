@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/convert.h"
+#include "formant/lanes.h"
 
 namespace qb {
 
@@ -66,13 +68,30 @@ void FormantAnalyzer::analyze() {
         prev = frame[i];
     }
 
-    // Each lag sums only the products that lie inside the frame.
-    std::array<double, LPC_ORDER + 1> r{};
-    for (std::size_t k = 0; k <= LPC_ORDER; ++k) {
-        float sum = 0.0f;
-        for (std::size_t j = 0; j + k < n; ++j) sum += emphasized[j] * emphasized[j + k];
-        r[k] = static_cast<double>(sum);
+    // Each lag sums only the products that lie inside the frame, in
+    // ascending order. All lags run in one pass over the frame: their sums
+    // are independent, so they proceed side by side instead of each waiting
+    // on its own additions, and every sum still adds its products in order.
+    constexpr std::size_t LAGS = LPC_ORDER + 1;
+    constexpr std::size_t LANES = 16;  // one more than the lags: four whole vectors
+    Lanes4 acc[LANES / 4] = {};
+    const float* const e = emphasized.data();
+    std::size_t j = 0;
+    for (; j + LANES <= n; ++j) {
+        const Lanes4 ej = broadcast(e[j]);
+        for (std::size_t q = 0; q < LANES / 4; ++q) {
+            Lanes4 later;
+            std::memcpy(&later, e + j + 4 * q, sizeof later);
+            acc[q] += ej * later;
+        }
     }
+    float sums[LANES];
+    for (std::size_t k = 0; k < LANES; ++k) sums[k] = acc[k / 4][k % 4];
+    for (; j < n; ++j) {
+        for (std::size_t k = 0; k < LAGS && j + k < n; ++k) sums[k] += e[j] * e[j + k];
+    }
+    std::array<double, LAGS> r{};
+    for (std::size_t k = 0; k < LAGS; ++k) r[k] = static_cast<double>(sums[k]);
 
     if (r[0] < SILENCE) {
         hold();

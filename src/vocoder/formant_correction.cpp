@@ -11,14 +11,6 @@ namespace qb {
 // gives each moved bin the envelope difference between where it lands and
 // where it came from, so the partials move and the resonances stay.
 
-float formant_gain(float amount, float out_hz, float log_env_diff) {
-    // The lowest partials carry the pitch, not the body; correcting them
-    // would only thin the bass.
-    const float a = amount * std::clamp((out_hz - 500.0f) / 500.0f, 0.0f, 1.0f);
-    if (a == 0.0f) return 1.0f;
-    return std::exp(a * std::clamp(log_env_diff, -FORMANT_LOG_LIMIT, FORMANT_LOG_LIMIT));
-}
-
 void PhaseVocoder::formant_ramp() {
     // 50 ms for a full swing, in whole frames.
     const float step = static_cast<float>(hop) / (sample_rate * 0.05f);
@@ -45,22 +37,16 @@ void PhaseVocoder::formant_envelope() {
         std::clamp<std::uint64_t>(whole_part_u64(static_cast<double>(0.0012f * sample_rate)), 4, n / 4);
     const float fr = static_cast<float>(lifter);
     const float fn = static_cast<float>(n);
-    for (std::uint64_t m = 0; m < n; ++m) {
-        const std::uint64_t q = std::min(m, n - m);
-        if (q < lifter) {
-            cep[m] = (0.5f * std::cos(static_cast<float>(q) * 3.1415927f / fr) + 0.5f) * cep[m] / fn;
-        } else {
-            cep[m] = 0.0f;
-        }
-    }
+    const auto taper = [&](std::uint64_t m, std::uint64_t q) {
+        cep[m] = (0.5f * std::cos(static_cast<float>(q) * 3.1415927f / fr) + 0.5f) * cep[m] / fn;
+    };
+    // Quefrency q sits at both ends of the buffer, m = q and m = N - q.
+    for (std::uint64_t q = 0; q < lifter; ++q) taper(q, q);
+    std::fill(cep + lifter, cep + (n - lifter + 1), 0.0f);
+    for (std::uint64_t m = n - lifter + 1; m < n; ++m) taper(m, n - m);
 
     forward_plan->run(cep, spec, scratch.data());
     for (std::uint64_t k = 0; k <= half_n; ++k) log_env[k] = spec[k].re;
-}
-
-float PhaseVocoder::formant_factor(std::uint64_t out_bin, std::uint64_t src_bin) const {
-    const float out_hz = static_cast<float>(out_bin) * sample_rate / static_cast<float>(fft_size);
-    return formant_gain(formant_amount, out_hz, log_env[out_bin] - log_env[src_bin]);
 }
 
 }  // namespace qb
