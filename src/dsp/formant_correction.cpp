@@ -33,15 +33,14 @@ inline Lanes4 section(const BiquadCoeffs& c, Lanes4* z, Lanes4 u) {
     return y;
 }
 
-// The rings of a group's channels, one per lane; a lane without a channel
-// reads the group's first channel, so it runs on real samples and is ignored.
-LaneRings lane_rings(const std::vector<std::vector<float>>& rings, std::size_t group) {
-    LaneRings out{};
-    for (std::size_t i = 0; i < FORMANT_LANES; ++i) {
-        const std::size_t c = group * FORMANT_LANES + i;
-        out[i] = rings[c < rings.size() ? c : group * FORMANT_LANES].data();
-    }
-    return out;
+// What one read covers for group g: lanes 0 and 1 read the input of the
+// group's two channels, lanes 2 and 3 their residual. A group of one channel
+// reads it twice over; the second lane is ignored.
+LaneRings group_rings(const SpliceShifter& s, std::size_t group) {
+    const std::size_t c0 = group * FORMANT_GROUP;
+    const std::size_t c1 = c0 + 1 < s.input_rings.size() ? c0 + 1 : c0;
+    return {s.input_rings[c0].data(), s.input_rings[c1].data(), s.residual_rings[c0].data(),
+            s.residual_rings[c1].data()};
 }
 
 // read_taps on every lane's ring: the same products, added in tap order.
@@ -52,6 +51,19 @@ inline Lanes4 read_lanes(const InterpTaps& taps, const LaneRings& r, std::uint64
         acc += Lanes4{r[0][at], r[1][at], r[2][at], r[3][at]} * broadcast(taps.weights[i]);
     }
     return acc;
+}
+
+// Lanes of a lattice's output that did not stay finite take the lattice's
+// input and restart their states; the whole check is one comparison when,
+// as nearly always, every lane is finite.
+template <std::size_t N>
+inline Lanes4 keep_finite(LatticeStates<Lanes4>& state, Lanes4 out, Lanes4 in) {
+    const Lanes4 zero_if_finite = out - out;  // NaN for an infinite or NaN lane
+    bool finite = true;
+    for (std::size_t i = 0; i < N; ++i) finite = finite && zero_if_finite[i] == 0.0f;
+    if (finite) return out;
+    for (std::size_t i = 0; i < N; ++i) out[i] = finite_or_restart(state, out[i], in[i], i);
+    return out;
 }
 
 }  // namespace
@@ -71,12 +83,12 @@ void SpliceShifter::formant_whiten_and_store() {
     const std::size_t channels = input_rings.size();
     for (std::size_t g = 0; g < channel_formant.size(); ++g) {
         ChannelFormantState& st = channel_formant[g];
-        const std::size_t lanes = std::min(FORMANT_LANES, channels - g * FORMANT_LANES);
-        const LaneRings in = lane_rings(input_rings, g);
-        const Lanes4 s = {in[0][p], in[1][p], in[2][p], in[3][p]};
-        Lanes4 e = whiten_stages(k, st.analysis_state, s);
-        for (std::size_t i = 0; i < FORMANT_LANES; ++i) e[i] = finite_or_restart(st.analysis_state, e[i], s[i], i);
-        for (std::size_t i = 0; i < lanes; ++i) residual_rings[g * FORMANT_LANES + i][p] = e[i];
+        const LaneRings r = group_rings(*this, g);
+        const Lanes4 s = {r[0][p], r[1][p], 0.0f, 0.0f};
+        const Lanes4 e = keep_finite<FORMANT_GROUP>(st.analysis_state, whiten_stages(k, st.analysis_state, s), s);
+        const std::size_t c0 = g * FORMANT_GROUP;
+        residual_rings[c0][p] = e[0];
+        if (c0 + 1 < channels) residual_rings[c0 + 1][p] = e[1];
     }
     // The same position and the same coefficients as the whitening.
     coeff_history[p] = k;
@@ -136,18 +148,19 @@ void SpliceShifter::formant_prepare() {
     const std::size_t channels = input_rings.size();
     for (std::size_t g = 0; g < channel_formant.size(); ++g) {
         ChannelFormantState& st = channel_formant[g];
-        const std::size_t lanes = std::min(FORMANT_LANES, channels - g * FORMANT_LANES);
-        const Lanes4 plain = read_heads_lanes(lane_rings(input_rings, g));
-        const Lanes4 residual = read_heads_lanes(lane_rings(residual_rings, g));
-        Lanes4 y = colour_stages(k, st.synthesis_state, residual);
-        for (std::size_t i = 0; i < FORMANT_LANES; ++i) y[i] = finite_or_restart(st.synthesis_state, y[i], residual[i], i);
+        const Lanes4 plain = read_heads_lanes(group_rings(*this, g));
+        const Lanes4 residual = __builtin_shufflevector(plain, Lanes4{}, 2, 3, 4, 5);  // idle lanes 0
+        const Lanes4 y =
+            keep_finite<FORMANT_GROUP>(st.synthesis_state, colour_stages(k, st.synthesis_state, residual), residual);
 
         Lanes4 lp = section(xover_lp, &st.xover_state[0], plain);
         lp = section(xover_lp, &st.xover_state[2], lp);
         Lanes4 hp = section(xover_hp, &st.xover_state[4], y);
         hp = section(xover_hp, &st.xover_state[6], hp);
         const Lanes4 wet = plain + (lp + hp - plain) * mix;
-        for (std::size_t i = 0; i < lanes; ++i) formant_wet[g * FORMANT_LANES + i] = wet[i];
+        const std::size_t c0 = g * FORMANT_GROUP;
+        formant_wet[c0] = wet[0];
+        if (c0 + 1 < channels) formant_wet[c0 + 1] = wet[1];
     }
     formant_prepared_at = write_pos;
 }

@@ -86,7 +86,7 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     search_window_length = 0;
 
     detector.configure(rate);
-    channel_formant.assign((channels + FORMANT_LANES - 1) / FORMANT_LANES, ChannelFormantState{});
+    channel_formant.assign((channels + FORMANT_GROUP - 1) / FORMANT_GROUP, ChannelFormantState{});
     formant_wet.assign(channels, 0.0f);
 
     xover_lp = butterworth_lowpass(crossover_w(rate));

@@ -194,7 +194,7 @@ private:
     void formant_control();
     float formant_channel(std::size_t channel);
     void formant_prepare();
-    // read_heads on up to four rings at once, one per lane.
+    // read_heads on four rings at once, one per lane.
     Lanes4 read_heads_lanes(const LaneRings& rings) const;
 };
 
