@@ -62,11 +62,8 @@ void FormantAnalyzer::analyze() {
 
     // Pre-emphasis tilts the guitar's steep spectrum up, so the predictor
     // spends its order on the resonances rather than on the low end.
-    float prev = 0.0f;
-    for (std::size_t i = 0; i < n; ++i) {
-        emphasized[i] = (frame[i] - PRE_EMPHASIS * prev) * window[i];
-        prev = frame[i];
-    }
+    if (n > 0) emphasized[0] = (frame[0] - PRE_EMPHASIS * 0.0f) * window[0];
+    for (std::size_t i = 1; i < n; ++i) emphasized[i] = (frame[i] - PRE_EMPHASIS * frame[i - 1]) * window[i];
 
     // Each lag sums only the products that lie inside the frame, in
     // ascending order. All lags run in one pass over the frame: their sums
