@@ -24,13 +24,13 @@ void PhaseVocoder::formant_ramp() {
 void PhaseVocoder::formant_envelope() {
     const std::uint64_t n = fft_size;
     const std::uint64_t half_n = n / 2;
-    Complex* const spec = log_spectrum.data();
-    for (std::uint64_t k = 0; k <= half_n; ++k) spec[k] = Complex{std::log(mags[k] + 1e-9f), 0.0f};
+    Complex* const bins = log_spectrum.data();
+    for (std::uint64_t k = 0; k <= half_n; ++k) bins[k] = Complex{std::log(mags[k] + 1e-9f), 0.0f};
 
     // The transform is unnormalised: the cepstrum comes out N times too large,
     // and the lifter takes that factor out.
     float* const cep = cepstrum.data();
-    inverse_plan->run(spec, cep, scratch.data());
+    inverse_plan->run(bins, cep, scratch.data());
 
     // About 1.2 ms of quefrency: the envelope, without the comb of the partials.
     const std::uint64_t lifter =
@@ -45,8 +45,8 @@ void PhaseVocoder::formant_envelope() {
     std::fill(cep + lifter, cep + (n - lifter + 1), 0.0f);
     for (std::uint64_t m = n - lifter + 1; m < n; ++m) taper(m, n - m);
 
-    forward_plan->run(cep, spec, scratch.data());
-    for (std::uint64_t k = 0; k <= half_n; ++k) log_env[k] = spec[k].re;
+    forward_plan->run(cep, bins, scratch.data());
+    for (std::uint64_t k = 0; k <= half_n; ++k) log_env[k] = bins[k].re;
 }
 
 }  // namespace qb
