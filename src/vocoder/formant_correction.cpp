@@ -24,29 +24,29 @@ void PhaseVocoder::formant_ramp() {
 void PhaseVocoder::formant_envelope() {
     const std::uint64_t n = fft_size;
     const std::uint64_t half_n = n / 2;
-    Complex* const bins = log_spectrum.data();
-    for (std::uint64_t k = 0; k <= half_n; ++k) bins[k] = Complex{std::log(mags[k] + 1e-9f), 0.0f};
 
-    // The transform is unnormalised: the cepstrum comes out N times too large,
-    // and the lifter takes that factor out.
+    // The log spectrum is real and even, and so is its inverse transform, the
+    // cepstrum (N times the real cepstrum: the transform is unnormalised);
+    // the first N/2 + 1 values of either say it all, and the transform of
+    // such data costs half that of a general one.
     float* const cep = cepstrum.data();
-    inverse_plan->run(bins, cep, scratch.data());
+    for (std::uint64_t k = 0; k <= half_n; ++k) cep[k] = std::log(mags[k] + 1e-9f);
+    envelope_dft.run(cep, log_spectrum.data(), scratch.data());
 
-    // About 1.2 ms of quefrency: the envelope, without the comb of the partials.
+    // About 1.2 ms of quefrency: the envelope, without the comb of the
+    // partials. The taper also takes out the factor N.
     const std::uint64_t lifter =
         std::clamp<std::uint64_t>(whole_part_u64(static_cast<double>(0.0012f * sample_rate)), 4, n / 4);
     const float fr = static_cast<float>(lifter);
     const float fn = static_cast<float>(n);
-    const auto taper = [&](std::uint64_t m, std::uint64_t q) {
-        cep[m] = (0.5f * std::cos(static_cast<float>(q) * 3.1415927f / fr) + 0.5f) * cep[m] / fn;
-    };
-    // Quefrency q sits at both ends of the buffer, m = q and m = N - q.
-    for (std::uint64_t q = 0; q < lifter; ++q) taper(q, q);
-    std::fill(cep + lifter, cep + (n - lifter + 1), 0.0f);
-    for (std::uint64_t m = n - lifter + 1; m < n; ++m) taper(m, n - m);
+    float* const env = log_env.data();
+    for (std::uint64_t q = 0; q < lifter; ++q) {
+        env[q] = (0.5f * std::cos(static_cast<float>(q) * 3.1415927f / fr) + 0.5f) * cep[q] / fn;
+    }
+    std::fill(env + lifter, env + half_n + 1, 0.0f);
 
-    forward_plan->run(cep, bins, scratch.data());
-    for (std::uint64_t k = 0; k <= half_n; ++k) log_env[k] = bins[k].re;
+    // Transformed back: the smoothed log spectrum.
+    envelope_dft.run(env, log_spectrum.data(), scratch.data());
 }
 
 }  // namespace qb

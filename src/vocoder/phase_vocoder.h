@@ -10,6 +10,7 @@
 #include "base/engine_mode.h"
 #include "detector/transient_detector.h"
 #include "platform/fft/fft.h"
+#include "vocoder/even_dft.h"
 
 namespace qb {
 
@@ -57,6 +58,7 @@ struct PhaseVocoder {
     TransientDetector detector;
     std::shared_ptr<RealFftForward> forward_plan;
     std::shared_ptr<RealFftInverse> inverse_plan;
+    EvenDft envelope_dft;  // the formant envelope's two transforms, of real, even data
     std::uint64_t fft_size = 0;
     std::uint64_t hop = 0;
     std::uint64_t ring_mask = 0;
