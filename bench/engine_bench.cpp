@@ -30,6 +30,7 @@ void BM_SpliceShifter(benchmark::State& state) {
     shifter->configure(2, kRate);
     shifter->apply_mode(mode);
     shifter->primed = true;
+    shifter->formant_target = state.range(2) != 0 ? 1.0f : 0.0f;
 
     std::vector<double> block_time(frames / kBlock, 1e9);
     double total = 0.0;
@@ -59,9 +60,10 @@ void BM_SpliceShifter(benchmark::State& state) {
 
 }  // namespace
 
-// Modes: 0 Studio, 1 Live, 2 Classic; drops of 2 semitones and an octave.
+// Modes: 0 Studio, 1 Live, 2 Classic; drops of 2 semitones and an octave;
+// formant correction off and on (the plug-in never turns it on in Live).
 BENCHMARK(BM_SpliceShifter)
-    ->ArgsProduct({{0, 1, 2}, {2, 12}})
-    ->ArgNames({"mode", "drop"})
+    ->ArgsProduct({{0, 1, 2}, {2, 12}, {0, 1}})
+    ->ArgNames({"mode", "drop", "formant"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

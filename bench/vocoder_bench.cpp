@@ -41,9 +41,14 @@ void BM_VocoderStereo48k(benchmark::State& state) {
     const std::size_t n = left.size();
     qb::PhaseVocoder v;
     v.configure(2, kRate);
+    // Reset takes the formant target at once.
+    v.formant_target = state.range(1) != 0 ? 1.0f : 0.0f;
 
     std::vector<double> block_times;
     block_times.reserve((n / kBlock + 1) * 8);
+    // Each block's fastest time over the iterations, which replay the same
+    // audio from a reset: what a block costs apart from pre-emption.
+    std::vector<double> fastest((n + kBlock - 1) / kBlock, 1e9);
     double total = 0.0;
     float sink = 0.0f;
     for (auto _ : state) {
@@ -59,6 +64,7 @@ void BM_VocoderStereo48k(benchmark::State& state) {
             }
             const double dt = thread_cpu_seconds() - t0;
             block_times.push_back(dt);
+            fastest[b / kBlock] = std::min(fastest[b / kBlock], dt);
             total += dt;
         }
     }
@@ -66,6 +72,9 @@ void BM_VocoderStereo48k(benchmark::State& state) {
     const double audio_seconds = static_cast<double>(kSeconds) * static_cast<double>(state.iterations());
     const double block_budget = static_cast<double>(kBlock) / kRate;
     state.counters["cpu_pct_of_core"] = 100.0 * total / audio_seconds;
+    double fastest_total = 0.0;
+    for (double t : fastest) fastest_total += t;
+    state.counters["cpu_pct_of_core_fastest"] = 100.0 * fastest_total / static_cast<double>(kSeconds);
     // One block in 32 (a hop of 2048 samples) carries both channels' frames;
     // the median of those shows the frame cost apart from scheduling noise,
     // the maximum is the worst case seen.
@@ -82,5 +91,9 @@ void BM_VocoderStereo48k(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: semitones down (2 = drop -2, 12 = OCT).
-BENCHMARK(BM_VocoderStereo48k)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Arguments: semitones down (2 = drop -2, 12 = OCT); formant correction off or on.
+BENCHMARK(BM_VocoderStereo48k)
+    ->ArgsProduct({{2, 12}, {0, 1}})
+    ->ArgNames({"drop", "formant"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

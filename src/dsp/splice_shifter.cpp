@@ -86,7 +86,8 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     search_window_length = 0;
 
     detector.configure(rate);
-    channel_formant.assign(channels, ChannelFormantState{});
+    channel_formant.assign((channels + FORMANT_GROUP - 1) / FORMANT_GROUP, ChannelFormantState{});
+    formant_wet.assign(channels, 0.0f);
 
     xover_lp = butterworth_lowpass(crossover_w(rate));
     xover_hp = butterworth_highpass(crossover_w(rate));
@@ -96,6 +97,8 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
 }
 
 void SpliceShifter::restart_heads() {
+    // Whatever the formant path prepared was for the heads being replaced.
+    formant_prepared_at = 0;
     delay_a = min_delay;
     delay_b = min_delay;
     crossfading = false;
@@ -163,8 +166,7 @@ WetDry SpliceShifter::process_channel(std::size_t channel, float x) {
     level_sum[0] += std::fabs(x);
     level_sum[1] += x;
     const float dry = ring[(write_pos - dry_delay) & ring_mask];
-    float wet = read_heads(ring);
-    if (formant_active) wet = formant_channel(channel, wet);
+    const float wet = formant_active ? formant_channel(channel) : read_heads(ring);
     return {wet, dry};
 }
 
@@ -183,7 +185,7 @@ void SpliceShifter::control_step(float new_ratio) {
     y = biquad_step(aa_coeffs, &aa_state[2], y);
     if (write_pos % decimation == 0) decimated_ring[(write_pos / decimation) & decimated_mask] = y;
 
-    if (formant_active) formant_store_history();
+    if (formant_active) formant_whiten_and_store();
 
     const Onset onset = detector.step(level, signal);
     if (onset.kind != OnsetKind::NoOnset) {

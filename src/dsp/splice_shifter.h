@@ -183,11 +183,19 @@ private:
     float onset_length() const;
     void onset_splice(double target, float length);
 
-    // Formant-correction hooks; the path is not wired in yet, so they do
-    // nothing and formant_active stays false.
-    void formant_store_history() {}
-    void formant_control() {}
-    float formant_channel(std::size_t, float wet) { return wet; }
+    // Formant correction (formant_correction.cpp). Every channel runs the
+    // same coefficients at the same sample, so the channels are filtered
+    // together, one lane each: the first formant_channel call of a sample
+    // prepares the wet sample of every channel, and the control step whitens
+    // every channel's input before storing the history.
+    std::vector<float> formant_wet;  // per channel, for the sample prepared
+    std::uint64_t formant_prepared_at = 0;  // write_pos of that sample; 0: none
+    void formant_whiten_and_store();
+    void formant_control();
+    float formant_channel(std::size_t channel);
+    void formant_prepare();
+    // read_heads on four rings at once, one per lane.
+    Lanes4 read_heads_lanes(const LaneRings& rings) const;
 };
 
 }  // namespace qb

@@ -51,6 +51,8 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     FftPlanner planner;
     auto fwd = planner.plan_forward(n);
     auto inv = planner.plan_inverse(n);
+    EvenDft new_envelope_dft;
+    new_envelope_dft.configure(n / 2, planner);
 
     VocoderChannel tmpl;
     tmpl.in_ring.assign(2 * n, 0.0f);
@@ -73,7 +75,8 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     std::vector<float> new_log_env(bins, 0.0f);
     std::vector<float> new_cepstrum(n, 0.0f);
     std::vector<Complex> new_log_spectrum(bins, Complex{0.0f, 0.0f});
-    std::vector<Complex> new_scratch(std::max(fwd->scratch_len(), inv->scratch_len()), Complex{0.0f, 0.0f});
+    std::vector<Complex> new_scratch(std::max({fwd->scratch_len(), inv->scratch_len(), new_envelope_dft.scratch_len()}),
+                                     Complex{0.0f, 0.0f});
 
     // Nothing below allocates or throws.
     sample_rate = rate;
@@ -84,6 +87,7 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     ola_gain = 1.0f / (fn * 0.375f * 4.0f);
     forward_plan = std::move(fwd);
     inverse_plan = std::move(inv);
+    envelope_dft = std::move(new_envelope_dft);
     channels = std::move(new_channels);
     detector.configure(rate);
     frame = std::move(new_frame);

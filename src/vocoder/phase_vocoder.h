@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +10,7 @@
 #include "base/engine_mode.h"
 #include "detector/transient_detector.h"
 #include "platform/fft/fft.h"
+#include "vocoder/even_dft.h"
 
 namespace qb {
 
@@ -55,6 +58,7 @@ struct PhaseVocoder {
     TransientDetector detector;
     std::shared_ptr<RealFftForward> forward_plan;
     std::shared_ptr<RealFftInverse> inverse_plan;
+    EvenDft envelope_dft;  // the formant envelope's two transforms, of real, even data
     std::uint64_t fft_size = 0;
     std::uint64_t hop = 0;
     std::uint64_t ring_mask = 0;
@@ -97,6 +101,7 @@ private:
     // channel's frame and the factor of one output bin.
     void formant_ramp();
     void formant_envelope();
+    // Inline: it runs for every output bin of every frame.
     float formant_factor(std::uint64_t out_bin, std::uint64_t src_bin) const;
 };
 
@@ -116,5 +121,26 @@ TransientWindow transient_window(std::uint64_t p, std::uint64_t f, std::uint64_t
 
 // Brings a phase into [-pi, pi).
 float wrap_phase(float phi);
+
+// The largest change of a bin's natural-log magnitude, either way, that the
+// formant correction applies at full strength: ln 2.5.
+inline constexpr float FORMANT_LOG_LIMIT = 0.91629076f;
+
+// Gain of an output bin at out_hz whose envelope lies log_env_diff (natural
+// log) above that of the bin its value came from, at correction strength
+// `amount`: none up to 500 Hz, full strength from 1 kHz, limited to 2.5 times
+// either way.
+inline float formant_gain(float amount, float out_hz, float log_env_diff) {
+    // The lowest partials carry the pitch, not the body; correcting them
+    // would only thin the bass.
+    const float a = amount * std::clamp((out_hz - 500.0f) / 500.0f, 0.0f, 1.0f);
+    if (a == 0.0f) return 1.0f;
+    return std::exp(a * std::clamp(log_env_diff, -FORMANT_LOG_LIMIT, FORMANT_LOG_LIMIT));
+}
+
+inline float PhaseVocoder::formant_factor(std::uint64_t out_bin, std::uint64_t src_bin) const {
+    const float out_hz = static_cast<float>(out_bin) * sample_rate / static_cast<float>(fft_size);
+    return formant_gain(formant_amount, out_hz, log_env[out_bin] - log_env[src_bin]);
+}
 
 }  // namespace qb

@@ -38,9 +38,17 @@ TEST(AudioPath, AllocatesNothingAcrossModesSwitchesAndParameterChanges) {
         ASSERT_EQ(allocations.exchange(0), 1);
     }
     // Each mode for a while (HQ long enough for several frames), with the
-    // parameters moving underneath.
-    for (int step = 0; step < 4 * 200; ++step) {
-        if (step % 200 == 0) tuner->params->mode.set_value(static_cast<float>(step / 200));
+    // parameters moving underneath. The formant correction is on through most
+    // of it, across every mode change (Studio to Live to Classic to HQ, and
+    // back to Studio), and switched off and on again within each mode, long
+    // enough for its countdown and its analyses to run.
+    tuner->params->formant.set_value(1.0f);
+    const int modes[] = {0, 1, 2, 3, 0};
+    int full_mix_blocks = 0;
+    for (int step = 0; step < 5 * 200; ++step) {
+        if (step % 200 == 0) tuner->params->mode.set_value(static_cast<float>(modes[step / 200]));
+        if (step % 200 == 120) tuner->params->formant.set_value(0.0f);
+        if (step % 200 == 140) tuner->params->formant.set_value(1.0f);
         if (step % 50 == 0) {
             tuner->params->drop.set_value(static_cast<float>(step / 50 % 8));
             tuner->params->low_cut.set_value(step % 100 == 0 ? 120.0f : 20.0f);
@@ -53,11 +61,13 @@ TEST(AudioPath, AllocatesNothingAcrossModesSwitchesAndParameterChanges) {
             right[i] = 0.3f * std::sin(6.2831855f * 247.0f * phase);
         }
         tuner->process(std::span<float* const>(ptrs, 2), static_cast<std::uint32_t>(left.size()), ctx);
+        if (tuner->shifter.formant_mix == 1.0f) ++full_mix_blocks;
     }
     tuner->reset();
     qb::testsupport::allocations_armed = false;
     EXPECT_EQ(allocations.load(), 0);
-    EXPECT_EQ(tuner->current_mode, EngineMode::HQ);
+    EXPECT_EQ(tuner->current_mode, EngineMode::Studio);
+    EXPECT_GT(full_mix_blocks, 300);  // the correction did run
 }
 
 }  // namespace

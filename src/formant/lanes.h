@@ -1,0 +1,13 @@
+#pragma once
+
+namespace qb {
+
+// Four single-precision lanes. Arithmetic on them is lane by lane, with the
+// rounding of four separate scalar operations, so a filter run on lanes gives
+// each lane exactly what it would give alone; only the instructions are
+// shared.
+using Lanes4 = float __attribute__((vector_size(16)));
+
+inline Lanes4 broadcast(float v) { return Lanes4{v, v, v, v}; }
+
+}  // namespace qb
