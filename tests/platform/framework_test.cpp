@@ -71,15 +71,22 @@ TEST(Params, RefuseNonFiniteValuesAndClampTheRest) {
     config.range = {-50.0f, 50.0f, 1.0f};
     config.step = 1.0f;
     FloatParameter p(config);
+    // A plain value (a saved state's) keeps its fraction; a normalised value
+    // or a text lands on the step.
     EXPECT_TRUE(p.set_value(7.4f));
+    EXPECT_EQ(p.value(), 7.4f);
+    EXPECT_TRUE(p.set_normalized(0.574f));
     EXPECT_EQ(p.value(), 7.0f);
+    EXPECT_EQ(p.value_from_text("7.4"), 7.0f);
     EXPECT_FALSE(p.set_value(std::numeric_limits<float>::quiet_NaN()));
     EXPECT_FALSE(p.set_value(std::numeric_limits<float>::infinity()));
     EXPECT_FALSE(p.set_normalized(std::numeric_limits<float>::quiet_NaN()));
     EXPECT_EQ(p.value(), 7.0f);
     EXPECT_TRUE(p.set_value(1e9f));
     EXPECT_EQ(p.value(), 50.0f);
-    EXPECT_TRUE(p.set_value(-0.2f));  // rounds to -0, stored as +0
+    EXPECT_TRUE(p.set_normalized(0.498f));  // rounds to -0, stored as +0
+    EXPECT_FALSE(std::signbit(p.value()));
+    EXPECT_TRUE(p.set_value(-0.0f));
     EXPECT_FALSE(std::signbit(p.value()));
 
     ChoiceParameter c("c", "C", {"a", "b", "c", "d"}, 2);

@@ -7,6 +7,13 @@
 
 namespace qb::fw {
 
+namespace {
+
+// A stored negative zero would show as "-0" and save as -0.0.
+float positive_zero(float value) { return value == 0.0f ? 0.0f : value; }
+
+}  // namespace
+
 Param::Param(std::string id, std::string name, ParamKind kind)
     : id_(std::move(id)), name_(std::move(name)), kind_(kind) {}
 
@@ -62,13 +69,15 @@ float FloatParameter::value_from_normalized(float normalized) const {
 float FloatParameter::conform(float value) const {
     float v = config_.range.clamp(value);
     if (config_.step > 0.0f) v = config_.range.clamp(std::round(v / config_.step) * config_.step);
-    // A stored negative zero would show as "-0" and save as -0.0.
-    return v == 0.0f ? 0.0f : v;
+    return positive_zero(v);
 }
 
 bool FloatParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
-    value_.store(conform(value), std::memory_order_relaxed);
+    // A plain value is kept as given, within the range: the step is where a
+    // knob or a text lands, and rounding a saved 7.3 cents to 7 would change
+    // what a project plays and saves.
+    value_.store(positive_zero(config_.range.clamp(value)), std::memory_order_relaxed);
     smoother_.set_target(this->value());
     return true;
 }

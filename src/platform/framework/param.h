@@ -42,8 +42,9 @@ class Param {
 
     virtual float normalized_from_value(float value) const = 0;
     virtual float value_from_normalized(float normalized) const = 0;
-    // Clamps into the range (and onto the step); a NaN or infinite input is
-    // refused and leaves the parameter as it was.
+    // Clamps into the range (a choice onto a whole index; a float keeps its
+    // fraction, whatever its step); a NaN or infinite input is refused and
+    // leaves the parameter as it was.
     virtual bool set_value(float value) = 0;
     bool set_normalized(float normalized);
     float normalized() const { return normalized_from_value(value()); }
@@ -119,7 +120,7 @@ class FloatParameter final : public Param {
     // Audio thread only: one smoothing step.
     float next_smoothed() { return smoother_.next(); }
     const LinearSmoother& smoother() const { return smoother_; }
-    // Clamps and rounds onto the step.
+    // Clamps and rounds onto the step, as a normalised value or a text lands.
     float conform(float value) const;
 
   protected:
