@@ -168,6 +168,51 @@ TEST(ParamValues, ModulationOnTopOfAutomation) {
     }
 }
 
+// A change is reported to the main thread (and a glide started) only when
+// what plays changes: modulation swallowed by the clamp or by a choice's
+// rounding, and a value the parameter already has, tell nobody.
+TEST(ParamValues, OnlyEffectiveChangesAreReported) {
+    FakeHost host;
+    AudioThread audio;
+    host.set_audio_thread(audio.id());
+    PluginInstance p(library(), host);
+    ASSERT_TRUE(p.activate());
+    audio.run([&] { ASSERT_TRUE(p->start_processing(p.get())); });
+    struct Step {
+        const char* what;
+        bool mod;
+        clap_id id;
+        double v;
+        bool reported;
+    };
+    const Step steps[] = {
+        {"mix already at 1", false, MIX_ID, 1.0, false},
+        {"mix pushed past its top", true, MIX_ID, 0.25, false},
+        {"further past its top", true, MIX_ID, 0.5, false},
+        {"mode a third of a step up", true, MODE_ID, 0.3, false},
+        {"mode a whole step down", true, MODE_ID, -1.0, true},
+        {"mix pulled down", true, MIX_ID, -0.5, true},
+        {"mix set where it stands", false, MIX_ID, 1.0, false},
+        {"mix set lower", false, MIX_ID, 0.75, true},
+    };
+    for (const Step& s : steps) {
+        host.clear_calls();
+        InputEvents in;
+        if (s.mod)
+            in.param_mod(0, s.id, s.v);
+        else
+            in.param_value(0, s.id, s.v);
+        audio.run([&] {
+            AudioBlock block(2, 64);
+            ASSERT_EQ(p->process(p.get(), block.process(&in)), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+        });
+        EXPECT_EQ(host.count("request_callback"), s.reported ? 1 : 0) << s.what;
+        p->on_main_thread(p.get());
+    }
+    EXPECT_EQ(host_value(p, MIX_ID), 0.25);
+    audio.run([&] { p->stop_processing(p.get()); });
+}
+
 // Outside processing the host sends its changes through flush; transport
 // events mean nothing there. While processing it may flush on the audio thread.
 TEST(ParamValues, FlushAppliesHostValuesWithAndWithoutProcessing) {

@@ -33,7 +33,12 @@ bool Param::set_normalized(float normalized) {
 
 bool Param::set_modulation(float offset) {
     if (!std::isfinite(offset) || offset == modulation()) return false;
+    const float before = value();
     modulation_.store(offset, std::memory_order_relaxed);
+    // The offset is kept for later values, but a change that the clamp or a
+    // choice's rounding swallows plays and shows nothing new: no glide
+    // restarts and nobody is told.
+    if (value() == before) return false;
     modulation_changed();
     return true;
 }

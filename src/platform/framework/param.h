@@ -51,7 +51,8 @@ class Param {
     float default_normalized() const { return normalized_from_value(default_value()); }
 
     // The normalised offset added to the value, the sum clamped into 0..1.
-    // False, and nothing changes, when it is not finite or already in force.
+    // True only when the value with the offset changed; an offset that is not
+    // finite changes nothing.
     bool set_modulation(float offset);
     float modulation() const { return modulation_.load(std::memory_order_relaxed); }
 
