@@ -77,12 +77,14 @@ float FloatParameter::conform(float value) const {
     return positive_zero(v);
 }
 
+// A plain value is kept as given, within the range: the step is where a knob
+// or a text lands, and rounding a saved 7.3 cents to 7 would change what a
+// project plays and saves.
+float FloatParameter::stored_value(float value) const { return positive_zero(config_.range.clamp(value)); }
+
 bool FloatParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
-    // A plain value is kept as given, within the range: the step is where a
-    // knob or a text lands, and rounding a saved 7.3 cents to 7 would change
-    // what a project plays and saves.
-    value_.store(positive_zero(config_.range.clamp(value)), std::memory_order_relaxed);
+    value_.store(stored_value(value), std::memory_order_relaxed);
     smoother_.set_target(this->value());
     return true;
 }
@@ -114,7 +116,7 @@ BoolParameter::BoolParameter(std::string id, std::string name, bool default_on)
 
 bool BoolParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
-    on_.store(value > 0.5f, std::memory_order_relaxed);
+    on_.store(stored_value(value) > 0.5f, std::memory_order_relaxed);
     return true;
 }
 
@@ -144,17 +146,19 @@ float ChoiceParameter::value_from_normalized(float normalized) const {
     return std::round(n * last);
 }
 
+float ChoiceParameter::stored_value(float value) const {
+    return std::clamp(std::round(value), 0.0f, static_cast<float>(names_.size() - 1));
+}
+
 bool ChoiceParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
-    const float last = static_cast<float>(names_.size() - 1);
-    index_.store(static_cast<std::int32_t>(std::clamp(std::round(value), 0.0f, last)), std::memory_order_relaxed);
+    index_.store(static_cast<std::int32_t>(stored_value(value)), std::memory_order_relaxed);
     return true;
 }
 
 std::string ChoiceParameter::text_for_value(float value, bool) const {
     if (!std::isfinite(value)) return names_.front();
-    const float last = static_cast<float>(names_.size() - 1);
-    return names_[static_cast<std::size_t>(std::clamp(std::round(value), 0.0f, last))];
+    return names_[static_cast<std::size_t>(stored_value(value))];
 }
 
 std::optional<float> ChoiceParameter::value_from_text(std::string_view text) const {

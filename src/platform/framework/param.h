@@ -42,8 +42,11 @@ class Param {
 
     virtual float normalized_from_value(float value) const = 0;
     virtual float value_from_normalized(float normalized) const = 0;
-    // Clamps into the range (a choice onto a whole index; a float keeps its
-    // fraction, whatever its step); a NaN or infinite input is refused and
+    // What set_value keeps of a finite value: clamped into the range, a
+    // choice on a whole index and a switch on 0 or 1; a float keeps its
+    // fraction, whatever its step.
+    virtual float stored_value(float value) const = 0;
+    // Stores stored_value(value); a NaN or infinite input is refused and
     // leaves the parameter as it was.
     virtual bool set_value(float value) = 0;
     bool set_normalized(float normalized);
@@ -111,6 +114,7 @@ class FloatParameter final : public Param {
     std::uint32_t step_count() const override { return 0; }
     float normalized_from_value(float value) const override;
     float value_from_normalized(float normalized) const override;
+    float stored_value(float value) const override;
     bool set_value(float value) override;
     std::string text_for_value(float value, bool with_unit) const override;
     std::optional<float> value_from_text(std::string_view text) const override;
@@ -145,6 +149,7 @@ class BoolParameter final : public Param {
     std::uint32_t step_count() const override { return 1; }
     float normalized_from_value(float value) const override { return value > 0.5f ? 1.0f : 0.0f; }
     float value_from_normalized(float normalized) const override { return normalized > 0.5f ? 1.0f : 0.0f; }
+    float stored_value(float value) const override { return value > 0.5f ? 1.0f : 0.0f; }
     bool set_value(float value) override;
     std::string text_for_value(float value, bool with_unit) const override;
     std::optional<float> value_from_text(std::string_view text) const override;
@@ -167,6 +172,7 @@ class ChoiceParameter final : public Param {
     std::uint32_t step_count() const override { return static_cast<std::uint32_t>(names_.size() - 1); }
     float normalized_from_value(float value) const override;
     float value_from_normalized(float normalized) const override;
+    float stored_value(float value) const override;
     bool set_value(float value) override;
     std::string text_for_value(float value, bool with_unit) const override;
     std::optional<float> value_from_text(std::string_view text) const override;
