@@ -159,7 +159,8 @@ TEST(Instance, TheMainThreadIsTheOneThatInits) {
         InputEvents studio;
         studio.param_value(0, MODE_ID, MODE_STUDIO);
         AudioBlock block(2, 256);
-        for (int i = 0; i < 4; ++i) EXPECT_NE(p->process(p, block.process(i == 0 ? &studio : nullptr)), CLAP_PROCESS_ERROR);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NE(p->process(p, block.process(i == 0 ? &studio : nullptr)), CLAP_PROCESS_ERROR);
         p->stop_processing(p);
     });
     EXPECT_EQ(host.count("request_restart"), 0);

@@ -189,6 +189,25 @@ TEST(Gestures, TripletReachesTheHostAfterTheSubBlockAndRulesFromTheNext) {
         ASSERT_EQ(r[n], n < 175 ? right(n - 75) : left(n - 75)) << n;
 }
 
+// A process call that the host's buffers make impossible answers an error,
+// but the editor's change still takes effect and reaches the host.
+TEST(Gestures, GoOutWhenABlockCannotBeProcessed) {
+    CountingHost host;
+    Instance in(host);
+    ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 64));
+    ASSERT_TRUE(in.plugin->start_processing(in.plugin));
+    in.gesture(MIX_ID, 0.25);
+    std::vector<float> a(64, 0.0f);
+    float* channels[1] = {a.data()};
+    clap_audio_buffer_t mono{channels, nullptr, 1, 0, 0};  // a stereo layout given one channel
+    Collected out;
+    const clap_process_t proc = in_place_block(mono, 64, nullptr, &out.list);
+    ASSERT_EQ(in.plugin->process(in.plugin, &proc), CLAP_PROCESS_ERROR);
+    ASSERT_EQ(out.events.size(), 3u);
+    expect_triplet(out, 0, MIX_ID, 0.25, 0);
+    EXPECT_EQ(in.value(MIX_ID), 0.25);
+}
+
 TEST(Gestures, StayQueuedWithoutAnOutputListAndGoOutWithTheNextFlush) {
     CountingHost host;
     Instance in(host);
