@@ -23,8 +23,9 @@ class LinearSmoother {
   public:
     explicit LinearSmoother(float ramp_ms = 0.0f, float initial = 0.0f);
 
-    // Fixes the ramp length for a sample rate and jumps to the target. Only
-    // while nothing steps (activation) may the length change.
+    // Fixes the ramp length for a sample rate and jumps to the target. The
+    // length changes only at activation, while nothing steps; a state load
+    // sets the same length again for its jump.
     void set_sample_rate(float sample_rate);
     // A glide from wherever the next step finds the value; a target already
     // in force leaves a glide under way as it is.
