@@ -98,6 +98,8 @@ bool fits_running_stream(const ClapWrapper& w, const PreparedState& prepared) no
 void apply_prepared_state(ClapWrapper& w, PreparedState& prepared) noexcept {
     guarded_void([&] {
         const std::optional<StreamConfig> config = w.stream.stream_config.load();
+        const bool rebuild =
+            config && prepared.engines && prepared.engines->built_for(w.stream.current_layout.load(), *config);
 
         // Against the settings of the last activation, if any, so the
         // smoothers of an activated instance jump instead of gliding.
@@ -107,7 +109,7 @@ void apply_prepared_state(ClapWrapper& w, PreparedState& prepared) noexcept {
 
         // Before the first activation there are no engines to rebuild; the
         // next activation builds them for the loaded mode.
-        if (config && prepared.engines) {
+        if (rebuild) {
             SetupContext context;
             {
                 std::lock_guard<std::mutex> lock(w.plugin_lock);

@@ -29,7 +29,8 @@ bool fits_running_stream(const ClapWrapper& wrapper, const PreparedState& prepar
 
 // The other half, which allocates and frees nothing: values, editor size,
 // the engine exchange under the plug-in lock and the tasks. The old engines
-// are left in `prepared`. Needs a prepared state that fits the running stream.
+// are left in `prepared`. Engines that do not fit the running stream are not
+// installed; the values then reach the engines through the mode fade.
 void apply_prepared_state(ClapWrapper& wrapper, PreparedState& prepared) noexcept;
 
 // The load behind the editor context: applied at once when the plug-in is not
