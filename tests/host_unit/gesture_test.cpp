@@ -76,6 +76,10 @@ struct Instance {
         auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
         params->flush(plugin, in, out);
     }
+    // Activated at 48 kHz and processing.
+    bool start(std::uint32_t max_frames) const {
+        return plugin->activate(plugin, 48000.0, 1, max_frames) && plugin->start_processing(plugin);
+    }
     bool gesture(clap_id id, double value) const {
         bool all = queue_gesture_event(*wrapper, {GestureKind::GestureBegin, id, 0.0});
         all = queue_gesture_event(*wrapper, {GestureKind::GestureValue, id, value}) && all;
@@ -163,8 +167,7 @@ TEST(Gestures, TripletReachesTheHostAfterTheSubBlockAndRulesFromTheNext) {
         OneEvent engaged(0, ENGAGED_ID, 0.0);
         in.flush(&engaged.list, nullptr);
     }
-    ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 512));
-    ASSERT_TRUE(in.plugin->start_processing(in.plugin));
+    ASSERT_TRUE(in.start(512));
 
     ASSERT_TRUE(in.gesture(INPUT_ID, 1.0));  // input: Left
     EXPECT_EQ(host.flush_requests, 3);
@@ -194,8 +197,7 @@ TEST(Gestures, TripletReachesTheHostAfterTheSubBlockAndRulesFromTheNext) {
 TEST(Gestures, GoOutWhenABlockCannotBeProcessed) {
     CountingHost host;
     Instance in(host);
-    ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 64));
-    ASSERT_TRUE(in.plugin->start_processing(in.plugin));
+    ASSERT_TRUE(in.start(64));
     in.gesture(MIX_ID, 0.25);
     std::vector<float> a(64, 0.0f);
     float* channels[1] = {a.data()};
@@ -270,8 +272,7 @@ TEST(Gestures, HostWithoutParamsGetsNoFlushRequestButTheNextProcessSendsThem) {
     Instance in(host);
     in.gesture(MIX_ID, 0.75);
     EXPECT_EQ(host.flush_requests, 0);
-    ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 64));
-    ASSERT_TRUE(in.plugin->start_processing(in.plugin));
+    ASSERT_TRUE(in.start(64));
     std::vector<float> a(64, 0.0f), b(64, 0.0f);
     float* channels[2] = {a.data(), b.data()};
     clap_audio_buffer_t audio{channels, nullptr, 2, 0, 0};
