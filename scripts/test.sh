@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the packages, builds everything and runs every test, then runs the
 # tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# runs the host tests (where the host's threads meet) under ThreadSanitizer,
 # and checks that the optimised Release build of everything compiles cleanly.
 # Warnings are errors here, unlike in a user's build.
 set -euo pipefail
@@ -17,7 +18,14 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
+# ThreadSanitizer needs a build of its own; only the plug-in and the two host
+# test programs are built, and only their tests run.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_WERROR=ON -DQB_TSAN=ON -DQB_BUILD_BENCH=OFF -DQB_BUILD_TOOLS=OFF
+cmake --build build-tsan -j"$jobs" --target test_host test_host_unit
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L '^test_host(_unit)?$'
+
 # Built only: the optimiser's extra analysis is where new warnings appear, and
-# the tests already ran twice above.
+# the tests already ran above.
 cmake -S . -B build-release-check -DCMAKE_BUILD_TYPE=Release -DQB_WERROR=ON
 cmake --build build-release-check -j"$jobs"

@@ -1,6 +1,7 @@
 // Activation for a sample rate and block sizes, deactivation, start and stop
 // of processing, and the reset of the audio state.
 #include <cmath>
+#include <memory>
 
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
@@ -33,23 +34,22 @@ bool CLAP_ABI clap_activate(const clap_plugin_t* plugin, double sample_rate, std
         // processed while the host activates.
         w->params->set_sample_rate(config.sample_rate);
 
-        // Allocate before taking the lock, and outside initialize's success
-        // path, so a failure leaves the old buffers in place.
-        BlockBuffers buffers = BlockBuffers::make(layout, max_frames);
-        SetupContext context;
+        // Everything that allocates happens before the lock, so running out
+        // of memory leaves the old buffers and engines in place; under the
+        // lock initialize only exchanges the new engines in.
         LatencyReporter::Activation activation(w->latency);
-        bool ok = false;
+        BlockBuffers buffers = BlockBuffers::make(layout, max_frames);
+        const std::unique_ptr<EngineConfiguration> engines = EngineConfiguration::make(layout, config, *w->params);
+        SetupContext context;
         {
             std::lock_guard<std::mutex> lock(w->plugin_lock);
-            ok = w->plugin->initialize(layout, config, context);
-            if (ok) {
-                w->stream.block_buffers = std::move(buffers);
-                w->stream.stream_config.store(config);
-            }
+            w->plugin->install_configuration(*engines, context);
+            w->stream.block_buffers = std::move(buffers);
+            w->stream.stream_config.store(config);
         }
-        if (ok) activation.succeeded();
+        activation.succeeded();
         w->latency.finish_init_context(context);
-        return ok;
+        return true;
     });
 }
 

@@ -3,6 +3,12 @@
 // block and never see half of a write: a sequence counter, odd while a write
 // is under way, tells them to read again. Writers take turns on the counter.
 // Nothing allocates, so the audio thread may use it.
+//
+// The ordering rides on the words themselves rather than on fences (which
+// ThreadSanitizer cannot follow): each word is stored with release, so a
+// reader that acquires a word of a write under way also sees the counter made
+// odd before it, and its second look at the counter, after its acquiring
+// loads, tells it to read again.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -27,8 +33,7 @@ class AtomicCell {
             const std::uint64_t before = sequence_.load(std::memory_order_acquire);
             if (before & 1u) continue;
             std::array<std::uint64_t, WORDS> raw{};
-            for (std::size_t i = 0; i < WORDS; ++i) raw[i] = words_[i].load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            for (std::size_t i = 0; i < WORDS; ++i) raw[i] = words_[i].load(std::memory_order_acquire);
             if (sequence_.load(std::memory_order_relaxed) == before) {
                 T out;
                 std::memcpy(static_cast<void*>(&out), raw.data(), sizeof(T));
@@ -47,7 +52,6 @@ class AtomicCell {
             if (sequence_.compare_exchange_weak(seq, seq + 1, std::memory_order_acquire, std::memory_order_relaxed))
                 break;
         }
-        std::atomic_thread_fence(std::memory_order_release);
         write_words(value);
         sequence_.store(seq + 2, std::memory_order_release);
     }
@@ -56,7 +60,7 @@ class AtomicCell {
     void write_words(const T& value) noexcept {
         std::array<std::uint64_t, WORDS> raw{};
         std::memcpy(raw.data(), static_cast<const void*>(&value), sizeof(T));
-        for (std::size_t i = 0; i < WORDS; ++i) words_[i].store(raw[i], std::memory_order_relaxed);
+        for (std::size_t i = 0; i < WORDS; ++i) words_[i].store(raw[i], std::memory_order_release);
     }
 
     std::atomic<std::uint64_t> sequence_{0};

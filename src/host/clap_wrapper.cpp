@@ -15,6 +15,9 @@ bool CLAP_ABI clap_init(const clap_plugin_t* plugin) noexcept {
     // Whatever the host answers, the instance works: an extension it does
     // not offer stays absent and its use degrades quietly.
     return guarded(false, [&] {
+        // CLAP lets a host create an instance on any thread; init is the
+        // first call that it must make on its main thread.
+        w->host_link.main_thread_id = std::this_thread::get_id();
         w->host_link.find_extensions();
         return true;
     });
@@ -59,7 +62,6 @@ std::shared_ptr<ClapWrapper> ClapWrapper::create(const clap_host_t* host) {
     w->params = w->plugin->params;
     w->ids.build(w->params->parameter_map());
 
-    w->host_link.main_thread_id = std::this_thread::get_id();
     w->host_link.host = host;
     w->stream.current_layout.store(PORT_LAYOUTS[0]);
 

@@ -1,8 +1,9 @@
 #pragma once
-// The host as the instance knows it: its record, the extensions it offered at
-// init and the thread taken as its main thread. create and init write it
-// before the host starts any other thread's work on the instance; afterwards
-// every thread only reads it. An extension the host did not offer stays null,
+// The host as the instance knows it: its record, the extensions it offered
+// at init and the thread that ran init, taken as its main thread (creation
+// may run on any thread). create and init write it before the host starts
+// any other thread's work on the instance; afterwards every thread only
+// reads it. An extension the host did not offer stays null,
 // and so does any function the host left out of its records: callers look
 // before they call.
 #include <thread>

@@ -1,8 +1,14 @@
 #pragma once
 // The scale on which the host sees parameter values. A stepped parameter (a
-// choice or a switch) travels as its index, normalised value x step count, so
-// that automation lanes show whole steps; a continuous one travels as its
-// normalised value. Events, value queries and text conversions all use it.
+// choice or a switch) travels as its index, so that automation lanes show
+// whole steps; a continuous one travels as its normalised value. Every value
+// that crosses to the host (information, value queries, texts, events and the
+// editor's gestures) goes through host_value_of, and every host value that
+// comes in through plain_from_host.
+//
+// The index is taken as it stands, never as normalised value x step count:
+// CLAP hosts treat stepped values as integers, and 2/3 in single precision
+// times 3 is 2.0000000596046448, which an inspecting host shows as it is.
 #include <cmath>
 #include <limits>
 
@@ -22,18 +28,31 @@ inline float host_double_to_float(double value) {
     return static_cast<float>(value);
 }
 
-// Host value -> normalised value, in single precision as the parameter keeps it.
-inline float normalized_from_host(const fw::Param& param, double value) {
-    const float v = host_double_to_float(value);
-    const std::uint32_t steps = param.step_count();
-    return steps > 0 ? v / static_cast<float>(steps) : v;
+inline bool is_stepped(const fw::Param& param) { return param.step_count() > 0; }
+
+// Plain value -> host value: a stepped parameter's index (a whole number, so
+// exact), a continuous parameter's normalised value, widened.
+inline double host_value_of(const fw::Param& param, float plain) {
+    if (is_stepped(param)) return static_cast<double>(param.stored_value(plain) - param.min_value());
+    return static_cast<double>(param.normalized_from_value(plain));
 }
 
-// Normalised value -> host value; widened before the multiplication, so the
-// host sees exactly what the single-precision value stands for.
-inline double host_from_normalized(const fw::Param& param, float normalized) {
+// Host value -> plain value: a stepped parameter's index lands on a whole
+// step; a continuous parameter's normalised value on its step, if it has one.
+// NaN passes through for the caller to refuse.
+inline float plain_from_host(const fw::Param& param, double value) {
+    const float v = host_double_to_float(value);
+    if (!std::isfinite(v)) return v;
+    if (is_stepped(param)) return param.stored_value(param.min_value() + v);
+    return param.value_from_normalized(v);
+}
+
+// A host modulation amount -> the parameter's normalised offset: an amount
+// of one is one step of a stepped parameter.
+inline float normalized_offset_from_host(const fw::Param& param, double amount) {
+    const float v = host_double_to_float(amount);
     const std::uint32_t steps = param.step_count();
-    return steps > 0 ? static_cast<double>(normalized) * static_cast<double>(steps) : static_cast<double>(normalized);
+    return steps > 0 ? v / static_cast<float>(steps) : v;
 }
 
 // The largest value the host sees for a parameter.

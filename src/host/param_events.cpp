@@ -11,20 +11,20 @@ void set_parameter_from_host(ClapWrapper& w, std::uint32_t clap_id, ParamChange 
     fw::Param* const found = w.ids.find(clap_id);
     if (found == nullptr) return;
     fw::Param& param = *found;
-    const float norm = normalized_from_host(param, value);
     // The parameter object retargets its smoother with the ramp fixed at
     // activation; before any activation it has no ramp and jumps, which is
     // what the first activation would do anyway.
     if (kind == ParamChange::Value) {
-        // Asked before setting: setting the value it already has would restart
-        // the smoother's ramp.
-        if (!std::isfinite(norm) || param.value_from_normalized(norm) == param.unmodulated_value()) return;
-        param.set_normalized(norm);
-    } else if (!param.set_modulation(norm)) {
-        return;
+        const float plain = plain_from_host(param, value);
+        // A value the parameter already has changes nothing and tells nobody.
+        if (!std::isfinite(plain) || plain == param.unmodulated_value()) return;
+        param.set_value(plain);
+        post_main_thread_task(w, MainThreadTask{TaskKind::ValueChanged, clap_id, param.normalized_from_value(plain)});
+    } else {
+        const float offset = normalized_offset_from_host(param, value);
+        if (!param.set_modulation(offset)) return;
+        post_main_thread_task(w, MainThreadTask{TaskKind::ModulationChanged, clap_id, offset});
     }
-    const TaskKind task = kind == ParamChange::Value ? TaskKind::ValueChanged : TaskKind::ModulationChanged;
-    post_main_thread_task(w, MainThreadTask{task, clap_id, norm});
 }
 
 void handle_input_event(ClapWrapper& w, const clap_event_header_t& event,

@@ -30,23 +30,21 @@ void fill_param_info(const fw::Param& param, clap_id id, std::string_view group,
     copy_text(out.module, sizeof out.module, group);
     out.min_value = 0.0;
     out.max_value = host_max_value(param);
-    out.default_value = static_cast<double>(param.default_normalized()) * out.max_value;
+    out.default_value = host_value_of(param, param.default_value());
 }
 
-double param_host_value(const fw::Param& param) { return host_from_normalized(param, param.normalized()); }
+double param_host_value(const fw::Param& param) { return host_value_of(param, param.value()); }
 
 void param_value_to_text(const fw::Param& param, double value, char* out, std::uint32_t capacity) {
     if (capacity == 0) return;
-    const float norm = normalized_from_host(param, value);
-    const std::string text = param.text_for_value(param.value_from_normalized(norm), true);
-    copy_text(out, capacity, text);
+    copy_text(out, capacity, param.text_for_value(plain_from_host(param, value), true));
 }
 
 std::optional<double> param_text_to_value(const fw::Param& param, std::string_view text) {
     if (!fw::is_valid_utf8(text)) return std::nullopt;
     const std::optional<float> plain = param.value_from_text(text);
     if (!plain) return std::nullopt;
-    return host_from_normalized(param, param.normalized_from_value(*plain));
+    return host_value_of(param, *plain);
 }
 
 }  // namespace qb

@@ -33,6 +33,19 @@ clap_process_status host_status(ProcessStatus status) {
     return CLAP_PROCESS_ERROR;
 }
 
+// A call that cannot be processed still carries the host's automation and
+// the editor's queued changes: every event not applied yet is applied, and
+// the gestures go out at the start of the sub-block that failed, so a host
+// fault costs a block of audio but never a change.
+clap_process_status refuse_block(ClapWrapper& w, const clap_input_events_t* in, std::uint32_t cursor,
+                                 std::uint32_t event_count, const clap_event_transport_t** transport,
+                                 const clap_output_events_t* out, std::uint32_t block_start) {
+    for (; cursor < event_count; ++cursor)
+        if (const clap_event_header_t* event = in->get(in, cursor)) handle_input_event(w, *event, transport);
+    if (out != nullptr) flush_output_events(w, out, block_start);
+    return CLAP_PROCESS_ERROR;
+}
+
 clap_process_status process_block(ClapWrapper& w, const clap_process_t& process) {
     fw::FlushToZeroScope ftz;
 
@@ -75,7 +88,7 @@ clap_process_status process_block(ClapWrapper& w, const clap_process_t& process)
         }
 
         prepare_buffers(buffers, process, block_start, block_end - block_start, has_input, has_output);
-        if (!config || !buffers_fit) return CLAP_PROCESS_ERROR;
+        if (!config || !buffers_fit) return refuse_block(w, in, cursor, event_count, &transport, out, block_start);
 
         ProcessStatus status = ProcessStatus::Normal;
         if (buffers.ready()) {
@@ -88,7 +101,8 @@ clap_process_status process_block(ClapWrapper& w, const clap_process_t& process)
                          : ProcessStatus::Error;
             w.stream.last_process_status.store(LastProcessStatus{status, 0});
         }
-        if (status == ProcessStatus::Error) return CLAP_PROCESS_ERROR;
+        if (status == ProcessStatus::Error)
+            return refuse_block(w, in, cursor, event_count, &transport, out, block_start);
         result = host_status(status);
 
         if (out != nullptr) flush_output_events(w, out, block_start);

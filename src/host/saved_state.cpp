@@ -296,8 +296,7 @@ std::optional<SavedState> read_state_stream(const clap_istream_t& stream) {
     return parse_state_json(text);
 }
 
-bool restore_parameters(const SavedState& state, fw::ParameterSet& set, const ParamLookup& find_param,
-                        const std::optional<StreamConfig>& config) {
+void restore_values(const SavedState& state, const ParamLookup& find_param, const std::optional<StreamConfig>& config) {
     for (const auto& [id, value] : state.params) {
         fw::Param* p = find_param(id);
         if (p == nullptr) continue;
@@ -318,6 +317,11 @@ bool restore_parameters(const SavedState& state, fw::ParameterSet& set, const Pa
         }
         if (config) p->set_sample_rate(config->sample_rate);
     }
+}
+
+bool restore_parameters(const SavedState& state, fw::ParameterSet& set, const ParamLookup& find_param,
+                        const std::optional<StreamConfig>& config) {
+    restore_values(state, find_param, config);
     set.restore_fields({state.fields.begin(), state.fields.end()});
     return true;
 }

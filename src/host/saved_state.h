@@ -66,9 +66,13 @@ std::optional<SavedState> read_state_stream(const clap_istream_t& stream);
 // Finds a parameter of the instance by its text id; null when there is none.
 using ParamLookup = std::function<fw::Param*(const std::string& id)>;
 
-// Applies a parsed state entry by entry: ids that name no parameter and values
-// of another kind than their parameter's are skipped. With a stream config the
-// smoothers of the listed parameters jump to their values. Always true.
+// Applies a parsed state's parameter values entry by entry: ids that name no
+// parameter and values of another kind than their parameter's are skipped.
+// With a stream config the smoothers of the listed parameters jump to their
+// values. Allocates nothing beyond what find_param does.
+void restore_values(const SavedState& state, const ParamLookup& find_param, const std::optional<StreamConfig>& config);
+
+// restore_values, then the set's persisted fields. Always true.
 bool restore_parameters(const SavedState& state, fw::ParameterSet& set, const ParamLookup& find_param,
                         const std::optional<StreamConfig>& config);
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "host/saved_state.h"
+#include "host/prepared_state.h"
 
 namespace qb {
 
@@ -19,7 +19,7 @@ class StateChannel {
 
     // Editor side: offers the state and waits up to the timeout for the audio
     // thread to take it. On TimedOut and Closed the state is back in `state`.
-    Offer offer(std::unique_ptr<SavedState>& state, std::chrono::milliseconds timeout) {
+    Offer offer(std::unique_ptr<PreparedState>& state, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
         if (closed_) return Offer::Closed;
         offered_ = std::move(state);
@@ -35,16 +35,19 @@ class StateChannel {
 
     // Editor side, after Taken: waits for the state to come back. Null when
     // the channel closed first.
-    std::unique_ptr<SavedState> wait_returned() {
+    std::unique_ptr<PreparedState> wait_returned() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return returned_ != nullptr || closed_; });
         return std::move(returned_);
     }
 
-    // Audio side: the offered state, if an offer is waiting right now.
-    std::unique_ptr<SavedState> try_take() noexcept {
+    // Audio side: the offered state, if an offer is waiting right now and
+    // `usable` accepts it; one it refuses stays offered until the offer
+    // times out.
+    template <typename Usable>
+    std::unique_ptr<PreparedState> try_take(Usable&& usable) noexcept {
         std::unique_lock lock(mutex_, std::try_to_lock);
-        if (!lock.owns_lock() || offered_ == nullptr) return nullptr;
+        if (!lock.owns_lock() || offered_ == nullptr || !usable(*offered_)) return nullptr;
         taken_ = true;
         changed_.notify_all();
         return std::move(offered_);
@@ -52,7 +55,7 @@ class StateChannel {
 
     // Audio side: hands a taken state back; the editor side is waiting for it
     // and takes the lock only inside its wait, so this returns at once.
-    void give_back(std::unique_ptr<SavedState> state) {
+    void give_back(std::unique_ptr<PreparedState> state) {
         std::lock_guard lock(mutex_);
         if (closed_) return;  // nobody waits any more: the state goes here
         returned_ = std::move(state);
@@ -68,8 +71,8 @@ class StateChannel {
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::unique_ptr<SavedState> offered_;
-    std::unique_ptr<SavedState> returned_;
+    std::unique_ptr<PreparedState> offered_;
+    std::unique_ptr<PreparedState> returned_;
     bool taken_ = false;
     bool closed_ = false;
 };

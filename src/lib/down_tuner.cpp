@@ -14,11 +14,6 @@ float semitones_for_drop(std::int32_t drop) {
     return -1.0f;
 }
 
-// The engine a `mode` index names; an index out of range plays as Studio.
-EngineMode engine_mode_of(std::int32_t index) {
-    return index >= 0 && index < 4 ? static_cast<EngineMode>(index) : EngineMode::Studio;
-}
-
 // Full scale is 1; this bound lies 96 dB above it, beyond anything a real
 // signal or a hot gain stage sends, yet it keeps the engines' largest sums (a
 // window's energy, a vocoder bin, the product of two energies) many decades
@@ -43,39 +38,54 @@ std::uint32_t DownTuner::mode_latency() const {
 
 void apply_mode(DownTuner& tuner, EngineMode mode) {
     tuner.current_mode = mode;
-    tuner.shifter.apply_mode(mode);
-    if (mode == EngineMode::HQ) tuner.vocoder.reset();
+    switch_engines(tuner.shifter, tuner.vocoder, mode);
 }
 
 bool DownTuner::initialize(const AudioLayout& layout, const StreamConfig& config, SetupContext& ctx) {
-    sample_rate = config.sample_rate;
+    const std::unique_ptr<EngineConfiguration> next = EngineConfiguration::make(layout, config, *params);
+    install_configuration(*next, ctx);
+    return true;
+}
+
+void DownTuner::install_configuration(EngineConfiguration& next, SetupContext& ctx) {
+    // Exchanged, not assigned: the old buffers must not be freed here.
+    std::swap(shifter, next.shifter);
+    std::swap(vocoder, next.vocoder);
+    sample_rate = next.config.sample_rate;
     low_cut_state = {};
     low_cut_countdown = 0;
     set_low_cut_coeffs(LOW_CUT_INITIAL_COEFFS);
     low_cut_hz = LOW_CUT_OFF_HZ;
     scope_decimation = round_half_away_u64(static_cast<double>(sample_rate / SCOPE_RATE_HZ));
     if (scope_decimation == 0) scope_decimation = 1;
-    configured_channels_ = layout.main_output_channels != 0 ? layout.main_output_channels : 2;
-    shifter.configure(configured_channels_, sample_rate);
-    vocoder.configure(configured_channels_, sample_rate);
-    apply_mode(*this, engine_mode_of(params->mode.index()));
+    configured_channels_ = next.channels;
+    current_mode = next.mode;
+    // Automation may have moved the mode or the formant switch while the
+    // engines were being built; switching and clearing them here costs time
+    // under the lock but allocates nothing.
+    const EngineMode mode = engine_mode_of(params->mode.index());
+    if (mode != next.mode || formant_gain(mode, params->formant.on()) != next.formant_target) {
+        apply_mode(*this, mode);
+        aim_formant(mode);
+        shifter.reset();
+        vocoder.reset();
+    }
     ctx.latency = mode_latency();
     initialized_ = true;
-    return true;
 }
 
 void DownTuner::aim_formant(EngineMode mode) {
-    // Live never corrects formants, whatever the switch says.
-    const float g = (mode != EngineMode::Live && params->formant.on()) ? 1.0f : 0.0f;
-    shifter.formant_target = g;
-    shifter.primed = true;
-    vocoder.formant_target = g;
+    qb::aim_formant(shifter, vocoder, formant_gain(mode, params->formant.on()));
 }
 
 void DownTuner::reset() {
     aim_formant(engine_mode_of(params->mode.index()));
     shifter.reset();
     vocoder.reset();
+    settle();
+}
+
+void DownTuner::settle() {
     engage_gain = params->engaged.on() ? 1.0f : 0.0f;
     mode_fade = 1.0f;
     low_cut_state = {};

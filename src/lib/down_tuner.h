@@ -11,6 +11,7 @@
 #include "base/engine_mode.h"
 #include "dsp/splice_shifter.h"
 #include "lib/down_tuner_params.h"
+#include "lib/engine_configuration.h"
 #include "lib/stream_types.h"
 #include "scope/scope.h"
 #include "vocoder/phase_vocoder.h"
@@ -42,14 +43,25 @@ class DownTuner {
     DownTuner& operator=(const DownTuner&) = delete;
 
     // Prepares both engines for the layout's channel count and the stream's
-    // sample rate, applies the current mode and reports its latency in ctx.
+    // sample rate, applies the current mode and reports its latency in ctx:
+    // an EngineConfiguration built and installed in one go.
     bool initialize(const AudioLayout& layout, const StreamConfig& config, SetupContext& ctx);
+    // The part of initialize that runs under the plug-in lock: exchanges the
+    // engines for the prepared ones (`next` then holds the old ones), takes
+    // the stream's figures and reports the latency in ctx. Allocates and
+    // frees nothing. Should the mode or the formant switch have moved since
+    // `next` was built, the engines follow them here, as initialize would.
+    void install_configuration(EngineConfiguration& next, SetupContext& ctx);
     // One sub-block in place: on entry the channels hold the input, on return
     // the output. The caller guarantees channels.size() == configured_channels().
     ProcessStatus process(std::span<float* const> channels, std::uint32_t frames, BlockContext& ctx);
     std::uint32_t mode_latency() const;
     // The plug-in's own reset: engines cleared, ramps settled.
     void reset();
+    // The reset's steps beyond the engines, for engines installed fresh and
+    // already cleared: the engage gain jumps to the switch, no mode fade, the
+    // low cut's states cleared.
+    void settle();
 
     std::uint32_t configured_channels() const { return configured_channels_; }
 

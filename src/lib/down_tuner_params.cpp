@@ -121,7 +121,9 @@ std::vector<std::pair<std::string, std::string>> DownTunerParams::persist_fields
     }
 }
 
-void DownTunerParams::restore_fields(const std::vector<std::pair<std::string, std::string>>& fields) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> DownTunerParams::editor_size_in(
+    const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> found;
     for (const auto& [key, text] : fields) {
         if (key != EDITOR_STATE_FIELD) continue;
         const auto size = editor_size_from_json(text);
@@ -130,8 +132,13 @@ void DownTunerParams::restore_fields(const std::vector<std::pair<std::string, st
         if (!size || size->first < 1 || size->second < 1 || size->first > MAX_EDITOR_SIDE ||
             size->second > MAX_EDITOR_SIDE)
             continue;
-        editor_state->set_size(size->first, size->second);
+        found = size;
     }
+    return found;
+}
+
+void DownTunerParams::restore_fields(const std::vector<std::pair<std::string, std::string>>& fields) {
+    if (const auto size = editor_size_in(fields)) editor_state->set_size(size->first, size->second);
 }
 
 void DownTunerParams::set_sample_rate(float sample_rate) {

@@ -56,6 +56,11 @@ class DownTunerParams final : public fw::ParameterSet {
     std::vector<fw::ParamEntry> parameter_map() const override;
     std::vector<std::pair<std::string, std::string>> persist_fields() const override;
     void restore_fields(const std::vector<std::pair<std::string, std::string>>& fields) override;
+    // The editor size that restore_fields would set from these fields, if
+    // any. Reading the text allocates, so a load that the audio thread
+    // applies has it read beforehand.
+    static std::optional<std::pair<std::uint32_t, std::uint32_t>> editor_size_in(
+        const std::vector<std::pair<std::string, std::string>>& fields);
 
     // Retargets the ramp length of every smoother and makes it jump to its target.
     void set_sample_rate(float sample_rate);

@@ -11,6 +11,7 @@ namespace qb {
 struct AudioLayout {
     std::uint32_t main_input_channels = 2;
     std::uint32_t main_output_channels = 2;
+    bool operator==(const AudioLayout&) const = default;
 };
 
 // The sample rates the plug-in accepts at activation.
@@ -40,6 +41,7 @@ struct StreamConfig {
     std::uint32_t min_block_size = 1;
     std::uint32_t max_block_size = 4096;
     ProcessMode process_mode = ProcessMode::Realtime;
+    bool operator==(const StreamConfig&) const = default;
 };
 
 // Handed to initialize, which reports the latency of the current mode here.

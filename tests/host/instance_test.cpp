@@ -1,6 +1,7 @@
 // One instance: extension lookup, init against hosts that offer more or less,
 // null records, and independence of instances.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host_fixture.h"
@@ -131,6 +132,44 @@ TEST(Instance, NullRecordsGetFailureAnswers) {
     EXPECT_EQ(latency->get(nullptr), 0u);
     EXPECT_EQ(ports->count(nullptr, false), 0u);
     p->destroy(nullptr);
+}
+
+// CLAP lets a host create an instance on any thread; only init is on the
+// main thread. A host without thread-check must find the plug-in treating the
+// init thread as its main thread: tasks posted there run at once, tasks from
+// elsewhere wait for on_main_thread.
+TEST(Instance, TheMainThreadIsTheOneThatInits) {
+    HostOptions options;
+    options.thread_check = false;
+    FakeHost host(options);
+    AudioThread audio;
+    host.set_audio_thread(audio.id());
+    const clap_plugin_factory_t* factory = library().factory();
+    const clap_plugin_t* p = nullptr;
+    std::thread([&] { p = factory->create_plugin(factory, host.clap(), "pl.tessaloom.quillbend"); }).join();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->init(p));
+    host.clear_calls();
+
+    ASSERT_TRUE(p->activate(p, 48000.0, 1, 256));
+    EXPECT_EQ(host.calls(), std::vector<std::string>{"latency.changed"});
+
+    audio.run([&] {
+        ASSERT_TRUE(p->start_processing(p));
+        InputEvents studio;
+        studio.param_value(0, MODE_ID, MODE_STUDIO);
+        AudioBlock block(2, 256);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NE(p->process(p, block.process(i == 0 ? &studio : nullptr)), CLAP_PROCESS_ERROR);
+        p->stop_processing(p);
+    });
+    EXPECT_EQ(host.count("request_restart"), 0);
+    EXPECT_GE(host.count("request_callback"), 1);
+    p->on_main_thread(p);
+    EXPECT_EQ(host.count("request_restart"), 1);
+    EXPECT_TRUE(host.off_main_thread_calls().empty());
+    p->deactivate(p);
+    p->destroy(p);
 }
 
 TEST(Instance, InstancesAreIndependent) {

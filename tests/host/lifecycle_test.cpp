@@ -8,6 +8,7 @@
 
 #include "host/host_fixture.h"
 #include "host/state_streams.h"
+#include "support/allocation_counter.h"
 
 namespace qb::testhost {
 namespace {
@@ -138,6 +139,35 @@ TEST(Activation, RefusesUnusableSampleRatesAndKeepsTheInstanceAsItWas) {
                 for (float x : block.output(c)) ASSERT_TRUE(std::isfinite(x));
         }
     });
+}
+
+// An activation that runs out of memory answers false and leaves the
+// instance as the last good activation left it; it is not left half-way
+// "activating", where a later latency change would be announced with
+// latency.changed, which CLAP allows only inside activate.
+TEST(Activation, OutOfMemoryLeavesTheLastActivationInPlace) {
+    Rig rig;
+    ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
+    rig.p()->deactivate(rig.p());
+    rig.host.clear_calls();
+    {
+        testsupport::OutOfMemory no_memory;
+        EXPECT_FALSE(rig.plugin->activate(96000.0, 1, 256));
+    }
+    EXPECT_EQ(rig.current_latency(), 75u);
+    EXPECT_TRUE(rig.host.calls().empty());
+
+    // A load while inactive still finds the 48 kHz settings; its latency
+    // change waits for the next activation.
+    MemoryIn in(framed(R"({"params":{"mode":{"i32":3}},"fields":{}})"));
+    ASSERT_TRUE(rig.plugin->ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(rig.p(), &in.stream));
+    EXPECT_EQ(rig.current_latency(), 8192u);
+    EXPECT_TRUE(rig.host.calls().empty());
+    ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
+    EXPECT_EQ(rig.host.calls(), std::vector<std::string>{"latency.changed"});
+    rig.start();
+    rig.process(nullptr, 2);
+    rig.stop();
 }
 
 TEST(Latency, AChangeWhileActiveAsksForARestartProcessingOrNot) {

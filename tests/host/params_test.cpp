@@ -10,10 +10,6 @@
 namespace qb::testhost {
 namespace {
 
-// A stepped parameter's host value: the single-precision normalised index,
-// widened and multiplied back.
-double stepped(float index, float steps) { return static_cast<double>(index / steps) * static_cast<double>(steps); }
-
 TEST(ParamInfo, ListsTheEightParametersInOrder) {
     struct Row {
         clap_id id;
@@ -24,7 +20,7 @@ TEST(ParamInfo, ListsTheEightParametersInOrder) {
     };
     const Row rows[] = {
         {DROP_ID, "Drop", 0x421, 7, 0},
-        {MODE_ID, "Mode", 0x421, 3, 2.0000000596046448},
+        {MODE_ID, "Mode", 0x421, 3, 2},  // the index itself, not 2/3 in single precision times 3
         {ENGAGED_ID, "Engaged", 0x421, 1, 1},
         {MIX_ID, "Mix", 0x420, 1, 1},
         {FORMANT_ID, "Formant", 0x421, 1, 0},
@@ -90,7 +86,7 @@ TEST(ParamInfo, TextsBothWaysForAllEight) {
         double value;
     };
     const FromText from_text[] = {
-        {DROP_ID, "-3 (Db)", true, stepped(2, 7)},
+        {DROP_ID, "-3 (Db)", true, 2.0},
         {DROP_ID, "-3", false, 0},
         {MODE_ID, "HQ", true, 3},
         {MODE_ID, "hq", false, 0},
@@ -100,7 +96,7 @@ TEST(ParamInfo, TextsBothWaysForAllEight) {
         {MIX_ID, "50 %", true, 0.5},
         {MIX_ID, "50%%", true, 0.5},
         {MIX_ID, " 50%", false, 0},
-        {INPUT_ID, "Right", true, stepped(2, 3)},
+        {INPUT_ID, "Right", true, 2.0},
         {FINE_ID, "+7 ct", true, static_cast<double>(57.0f / 100.0f)},
         {FINE_ID, "7 CT", false, 0},
         {LOW_CUT_ID, "off", true, 0},
@@ -115,6 +111,34 @@ TEST(ParamInfo, TextsBothWaysForAllEight) {
         EXPECT_EQ(params->text_to_value(p.get(), c.id, c.text, &v), c.ok) << c.text;
         EXPECT_EQ(v, c.ok ? c.value : -7.0) << c.text << ": a failure leaves the output alone";
     }
+}
+
+// Every step of every stepped parameter is a whole number on the host side,
+// both ways: set, read back, shown and parsed.
+TEST(ParamValues, SteppedValuesAreWholeNumbers) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* params = params_of(p.get());
+    const std::pair<clap_id, std::uint32_t> stepped[] = {
+        {DROP_ID, 7}, {MODE_ID, 3}, {ENGAGED_ID, 1}, {FORMANT_ID, 1}, {INPUT_ID, 3}};
+    for (const auto& [id, steps] : stepped) {
+        for (std::uint32_t index = 0; index <= steps; ++index) {
+            SCOPED_TRACE(testing::Message() << id << " at " << index);
+            const double v = index;
+            flush_values(p.get(), {{id, v}});
+            EXPECT_EQ(host_value(p, id), v);
+            char text[64];
+            ASSERT_TRUE(params->value_to_text(p.get(), id, v, text, sizeof text));
+            double parsed = -1.0;
+            ASSERT_TRUE(params->text_to_value(p.get(), id, text, &parsed));
+            EXPECT_EQ(parsed, v);
+        }
+    }
+    // Between two steps the value lands on the nearer one, halves upwards.
+    flush_values(p.get(), {{DROP_ID, 2.4}});
+    EXPECT_EQ(host_value(p, DROP_ID), 2.0);
+    flush_values(p.get(), {{DROP_ID, 2.5}});
+    EXPECT_EQ(host_value(p, DROP_ID), 3.0);
 }
 
 TEST(ParamInfo, ValueToTextCutsAtTheCapacity) {
@@ -152,10 +176,10 @@ TEST(ParamValues, ModulationOnTopOfAutomation) {
         {false, MIX_ID, 0.5, 0.5},   {true, MIX_ID, 0.25, 0.75}, {false, MIX_ID, 0.25, 0.5},
         {false, MIX_ID, 0.9, 1.0},   {true, MIX_ID, 0.0, static_cast<double>(0.9f)},
         {true, MIX_ID, NAN, static_cast<double>(0.9f)},
-        {false, MODE_ID, MODE_LIVE, stepped(1, 3)},
-        {true, MODE_ID, 1.0, stepped(2, 3)},  // one step up: Classic
+        {false, MODE_ID, MODE_LIVE, 1.0},
+        {true, MODE_ID, 1.0, 2.0},  // one step up: Classic
         {true, MODE_ID, -5.0, 0.0},           // clamped at Studio
-        {false, MODE_ID, 3.0, stepped(0, 3)},  // HQ minus five steps is still Studio
+        {false, MODE_ID, 3.0, 0.0},  // HQ minus five steps is still Studio
     };
     for (const Step& s : steps) {
         InputEvents in;
@@ -166,6 +190,52 @@ TEST(ParamValues, ModulationOnTopOfAutomation) {
         ASSERT_EQ(p->process(p.get(), block.process(&in)), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
         EXPECT_EQ(host_value(p, s.id), s.expect) << (s.mod ? "mod " : "value ") << s.v;
     }
+}
+
+// A change is reported to the main thread (and a glide started) only when
+// what plays changes: modulation swallowed by the clamp or by a choice's
+// rounding, and a value the parameter already has, tell nobody.
+TEST(ParamValues, OnlyEffectiveChangesAreReported) {
+    FakeHost host;
+    AudioThread audio;
+    host.set_audio_thread(audio.id());
+    PluginInstance p(library(), host);
+    ASSERT_TRUE(p.activate());
+    audio.run([&] { ASSERT_TRUE(p->start_processing(p.get())); });
+    struct Step {
+        const char* what;
+        bool mod;
+        clap_id id;
+        double v;
+        bool reported;
+    };
+    const Step steps[] = {
+        {"mix already at 1", false, MIX_ID, 1.0, false},
+        {"mix pushed past its top", true, MIX_ID, 0.25, false},
+        {"further past its top", true, MIX_ID, 0.5, false},
+        {"mode a third of a step up", true, MODE_ID, 0.3, false},
+        {"mode a whole step down", true, MODE_ID, -1.0, true},
+        {"mix pulled down", true, MIX_ID, -0.5, true},
+        {"mix set where it stands", false, MIX_ID, 1.0, false},
+        {"mix set lower", false, MIX_ID, 0.75, true},
+    };
+    for (const Step& s : steps) {
+        host.clear_calls();
+        InputEvents in;
+        if (s.mod)
+            in.param_mod(0, s.id, s.v);
+        else
+            in.param_value(0, s.id, s.v);
+        audio.run([&] {
+            AudioBlock block(2, 64);
+            ASSERT_EQ(p->process(p.get(), block.process(&in)), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+        });
+        EXPECT_EQ(host.count("request_callback"), s.reported ? 1 : 0) << s.what;
+        p->on_main_thread(p.get());
+    }
+    EXPECT_EQ(host_value(p, MODE_ID), 1.0);  // Classic one step down
+    EXPECT_EQ(host_value(p, MIX_ID), 0.25);
+    audio.run([&] { p->stop_processing(p.get()); });
 }
 
 // Outside processing the host sends its changes through flush; transport

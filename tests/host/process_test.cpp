@@ -138,8 +138,9 @@ TEST(Process, EmptyBlockAppliesItsEventsAndAnswersContinue) {
 }
 
 // Buffers that cannot carry the layout are refused with an error instead of
-// being handed back untouched under a success answer.
-TEST(Process, UnusableHostBuffersAnswerError) {
+// being handed back untouched under a success answer; the block's automation
+// still applies, to its last event.
+TEST(Process, UnusableHostBuffersAnswerErrorAndKeepTheAutomation) {
     struct Case {
         const char* name;
         void (*spoil)(clap_process_t&, clap_audio_buffer_t&);
@@ -180,18 +181,27 @@ TEST(Process, UnusableHostBuffersAnswerError) {
         clap_audio_buffer_t out = proc.audio_outputs[0];
         out.channel_count = 2;
         c.spoil(proc, out);
+        InputEvents in;
+        in.param_value(0, MIX_ID, 0.25);
+        in.param_value(16, DROP_ID, 5.0);
+        in.param_mod(48, MIX_ID, 0.5);
+        proc.in_events = in.clap();
         EXPECT_EQ(p->process(p.get(), &proc), CLAP_PROCESS_ERROR);
+        EXPECT_EQ(host_value(p, DROP_ID), 5.0);
+        EXPECT_EQ(host_value(p, MIX_ID), 0.75);
     }
 }
 
-TEST(Process, NeverActivatedAnswersErrorAfterApplyingTheFirstEvents) {
+TEST(Process, NeverActivatedAnswersErrorAfterApplyingTheEvents) {
     FakeHost host;
     PluginInstance p(library(), host);
     AudioBlock block(2, 64);
     InputEvents in;
     in.param_value(0, MIX_ID, 0.5);
+    in.param_value(32, FINE_ID, 0.75);
     EXPECT_EQ(p->process(p.get(), block.process(&in)), CLAP_PROCESS_ERROR);
     EXPECT_EQ(host_value(p, MIX_ID), 0.5);
+    EXPECT_EQ(host_value(p, FINE_ID), 0.75) << "a later event of the block is not lost";
     EXPECT_EQ(p->process(p.get(), nullptr), CLAP_PROCESS_ERROR);
 }
 

@@ -196,3 +196,27 @@ TEST_F(StateFixture, SaveKeepsTheUnmodulatedValue) {
 
 }  // namespace
 }  // namespace qb::testhost
+
+namespace qb::testhost {
+namespace {
+
+// A saved fine value between whole cents plays and saves as it was saved;
+// only what the host shows of it is rounded to the cent.
+TEST_F(StateFixture, FineBetweenWholeCentsLoadsAsSaved) {
+    constexpr clap_id FINE_ID = 3143098;
+    ASSERT_TRUE(load(framed(R"({"params":{"fine":{"f32":7.3}},"fields":{}})")));
+    const std::vector<std::uint8_t> bytes = save();
+    const std::string json(bytes.begin() + 8, bytes.end());
+    EXPECT_NE(json.find(R"("fine":{"f32":7.3})"), std::string::npos) << json;
+
+    const auto* params = plugin.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    double value = 0.0;
+    ASSERT_TRUE(params->get_value(plugin.get(), FINE_ID, &value));
+    EXPECT_EQ(value, static_cast<double>((7.3f + 50.0f) / 100.0f));
+    char text[32];
+    ASSERT_TRUE(params->value_to_text(plugin.get(), FINE_ID, value, text, sizeof text));
+    EXPECT_STREQ(text, "+7 ct");
+}
+
+}  // namespace
+}  // namespace qb::testhost

@@ -76,6 +76,10 @@ struct Instance {
         auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
         params->flush(plugin, in, out);
     }
+    // Activated at 48 kHz and processing.
+    bool start(std::uint32_t max_frames) const {
+        return plugin->activate(plugin, 48000.0, 1, max_frames) && plugin->start_processing(plugin);
+    }
     bool gesture(clap_id id, double value) const {
         bool all = queue_gesture_event(*wrapper, {GestureKind::GestureBegin, id, 0.0});
         all = queue_gesture_event(*wrapper, {GestureKind::GestureValue, id, value}) && all;
@@ -163,8 +167,7 @@ TEST(Gestures, TripletReachesTheHostAfterTheSubBlockAndRulesFromTheNext) {
         OneEvent engaged(0, ENGAGED_ID, 0.0);
         in.flush(&engaged.list, nullptr);
     }
-    ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 512));
-    ASSERT_TRUE(in.plugin->start_processing(in.plugin));
+    ASSERT_TRUE(in.start(512));
 
     ASSERT_TRUE(in.gesture(INPUT_ID, 1.0));  // input: Left
     EXPECT_EQ(host.flush_requests, 3);
@@ -184,9 +187,27 @@ TEST(Gestures, TripletReachesTheHostAfterTheSubBlockAndRulesFromTheNext) {
 
     ASSERT_EQ(out.events.size(), 3u);
     expect_triplet(out, 0, INPUT_ID, 1.0, 0);
-    EXPECT_EQ(in.value(INPUT_ID), static_cast<double>(1.0f / 3.0f) * 3.0);
+    EXPECT_EQ(in.value(INPUT_ID), 1.0);
     for (std::uint32_t n = 75; n < 512; ++n)
         ASSERT_EQ(r[n], n < 175 ? right(n - 75) : left(n - 75)) << n;
+}
+
+// A process call that the host's buffers make impossible answers an error,
+// but the editor's change still takes effect and reaches the host.
+TEST(Gestures, GoOutWhenABlockCannotBeProcessed) {
+    CountingHost host;
+    Instance in(host);
+    ASSERT_TRUE(in.start(64));
+    in.gesture(MIX_ID, 0.25);
+    std::vector<float> a(64, 0.0f);
+    float* channels[1] = {a.data()};
+    clap_audio_buffer_t mono{channels, nullptr, 1, 0, 0};  // a stereo layout given one channel
+    Collected out;
+    const clap_process_t proc = in_place_block(mono, 64, nullptr, &out.list);
+    ASSERT_EQ(in.plugin->process(in.plugin, &proc), CLAP_PROCESS_ERROR);
+    ASSERT_EQ(out.events.size(), 3u);
+    expect_triplet(out, 0, MIX_ID, 0.25, 0);
+    EXPECT_EQ(in.value(MIX_ID), 0.25);
 }
 
 TEST(Gestures, StayQueuedWithoutAnOutputListAndGoOutWithTheNextFlush) {
@@ -251,8 +272,7 @@ TEST(Gestures, HostWithoutParamsGetsNoFlushRequestButTheNextProcessSendsThem) {
     Instance in(host);
     in.gesture(MIX_ID, 0.75);
     EXPECT_EQ(host.flush_requests, 0);
-    ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 64));
-    ASSERT_TRUE(in.plugin->start_processing(in.plugin));
+    ASSERT_TRUE(in.start(64));
     std::vector<float> a(64, 0.0f), b(64, 0.0f);
     float* channels[2] = {a.data(), b.data()};
     clap_audio_buffer_t audio{channels, nullptr, 2, 0, 0};

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host/clap_wrapper.h"
 #include "host/param_events.h"
+#include "host/state.h"
 #include "support/allocation_counter.h"
 
 using namespace qb;
@@ -84,15 +87,31 @@ struct Sink {
                               }};
 };
 
+// An instance activated at 48 kHz and processing, set down again at the end.
+struct Processing {
+    Processing(QuietHost& host, std::uint32_t max_frames)
+        : wrapper(ClapWrapper::create(&host.host)), plugin(wrapper->clap()) {
+        EXPECT_TRUE(plugin->init(plugin));
+        EXPECT_TRUE(plugin->activate(plugin, 48000.0, 1, max_frames));
+        EXPECT_TRUE(plugin->start_processing(plugin));
+    }
+    ~Processing() {
+        plugin->stop_processing(plugin);
+        plugin->deactivate(plugin);
+        plugin->on_main_thread(plugin);
+        plugin->destroy(plugin);
+    }
+    std::shared_ptr<ClapWrapper> wrapper;
+    const clap_plugin_t* plugin;
+};
+
 }  // namespace
 
 TEST(Realtime, ProcessWithEventsModeSwitchesAndGesturesAllocatesNothing) {
     QuietHost host;
-    auto wrapper = ClapWrapper::create(&host.host);
-    const clap_plugin_t* plugin = wrapper->clap();
-    ASSERT_TRUE(plugin->init(plugin));
-    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
-    ASSERT_TRUE(plugin->start_processing(plugin));
+    Processing instance(host, 512);
+    const auto& wrapper = instance.wrapper;
+    const clap_plugin_t* plugin = instance.plugin;
 
     std::vector<float> l(512, 0.0f), r(512, 0.0f);
     float* channels[2] = {l.data(), r.data()};
@@ -139,9 +158,44 @@ TEST(Realtime, ProcessWithEventsModeSwitchesAndGesturesAllocatesNothing) {
     EXPECT_EQ(wrapper->params->mode.index(), 3);
     EXPECT_EQ(wrapper->latency.current_latency(), 8192u);
     EXPECT_EQ(sent, 10u * (20u + 56u + 20u));  // ten gesture triplets
+}
 
-    plugin->stop_processing(plugin);
-    plugin->deactivate(plugin);
-    plugin->on_main_thread(plugin);
-    plugin->destroy(plugin);
+// A state that the editor side hands over while the host processes is
+// applied by the audio thread at the end of a process call: the values, the
+// engine exchange, the latency report. The engines are built on the editor's
+// side and the replaced ones go back there, so the audio thread neither
+// allocates nor frees.
+TEST(Realtime, AStateHandedToTheAudioThreadTouchesNoHeapThere) {
+    QuietHost host;
+    Processing instance(host, 256);
+    const auto& wrapper = instance.wrapper;
+    const clap_plugin_t* plugin = instance.plugin;
+
+    std::vector<float> l(256, 0.1f), r(256, -0.1f);
+    float* channels[2] = {l.data(), r.data()};
+    clap_audio_buffer_t audio{channels, nullptr, 2, 0, 0};
+    clap_process_t proc{};
+    proc.frames_count = 256;
+    proc.audio_inputs = proc.audio_outputs = &audio;
+    proc.audio_inputs_count = proc.audio_outputs_count = 1;
+
+    SavedState hq = parse_state_json(R"({"params":{"mode":{"i32":3},"formant":{"bool":true}},"fields":{}})").value();
+    std::atomic<bool> handed_over{false};
+    std::thread editor([&] {
+        set_state_from_editor(*wrapper, std::move(hq));
+        handed_over.store(true);
+    });
+    qb::testsupport::allocations = 0;
+    qb::testsupport::deallocations = 0;
+    while (!handed_over.load()) {
+        qb::testsupport::allocations_armed = true;
+        const clap_process_status status = plugin->process(plugin, &proc);
+        qb::testsupport::allocations_armed = false;
+        ASSERT_NE(status, CLAP_PROCESS_ERROR);
+    }
+    editor.join();
+    EXPECT_EQ(qb::testsupport::allocations.load(), 0);
+    EXPECT_EQ(qb::testsupport::deallocations.load(), 0);
+    EXPECT_EQ(wrapper->params->mode.index(), 3);
+    EXPECT_EQ(wrapper->latency.current_latency(), 8192u);
 }

@@ -175,7 +175,7 @@ TEST(SavedState, ToleratedStates) {
         {"integer for a float", doc(R"({"mix":{"f32":0}})"), "mix", 0.0f},
         {"mix above range", doc(R"({"mix":{"f32":5}})"), "mix", 1.0f},
         {"low cut above range", doc(R"({"low_cut":{"f32":30000}})"), "low_cut", 250.0f},
-        {"fine between cents", doc(R"({"fine":{"f32":-7.4}})"), "fine", -7.0f},
+        {"fine between cents, kept", doc(R"({"fine":{"f32":-7.4}})"), "fine", -7.4f},
         {"choice index above range", doc(R"({"drop":{"i32":99}})"), "drop", 7.0f},
         {"choice index below range", doc(R"({"mode":{"i32":-3}})"), "mode", 0.0f},
         {"array form", R"(["0.9",{"mode":{"i32":3}},{}])", "mode", 3.0f},

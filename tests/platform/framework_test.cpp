@@ -71,15 +71,22 @@ TEST(Params, RefuseNonFiniteValuesAndClampTheRest) {
     config.range = {-50.0f, 50.0f, 1.0f};
     config.step = 1.0f;
     FloatParameter p(config);
+    // A plain value (a saved state's) keeps its fraction; a normalised value
+    // or a text lands on the step.
     EXPECT_TRUE(p.set_value(7.4f));
+    EXPECT_EQ(p.value(), 7.4f);
+    EXPECT_TRUE(p.set_normalized(0.574f));
     EXPECT_EQ(p.value(), 7.0f);
+    EXPECT_EQ(p.value_from_text("7.4"), 7.0f);
     EXPECT_FALSE(p.set_value(std::numeric_limits<float>::quiet_NaN()));
     EXPECT_FALSE(p.set_value(std::numeric_limits<float>::infinity()));
     EXPECT_FALSE(p.set_normalized(std::numeric_limits<float>::quiet_NaN()));
     EXPECT_EQ(p.value(), 7.0f);
     EXPECT_TRUE(p.set_value(1e9f));
     EXPECT_EQ(p.value(), 50.0f);
-    EXPECT_TRUE(p.set_value(-0.2f));  // rounds to -0, stored as +0
+    EXPECT_TRUE(p.set_normalized(0.498f));  // rounds to -0, stored as +0
+    EXPECT_FALSE(std::signbit(p.value()));
+    EXPECT_TRUE(p.set_value(-0.0f));
     EXPECT_FALSE(std::signbit(p.value()));
 
     ChoiceParameter c("c", "C", {"a", "b", "c", "d"}, 2);
@@ -98,14 +105,19 @@ TEST(Params, RefuseNonFiniteValuesAndClampTheRest) {
     EXPECT_FALSE(b.on());
 }
 
+// 0..1 from 0.5, smoothed over 20 ms.
+FloatParamConfig smoothed_half() {
+    FloatParamConfig config;
+    config.id = std::string(1, 'm');  // not from a literal: GCC 12 at -O3 warns falsely on that copy here
+    config.smoothing_ms = 20.0f;
+    config.default_value = 0.5f;
+    return config;
+}
+
 // The offset rides on whatever sets the value later; the value underneath
 // stays readable for a saved state, and a smoother glides to the sum.
 TEST(Params, ModulationRidesOnTheValue) {
-    FloatParamConfig config;
-    config.id = "m";
-    config.smoothing_ms = 20.0f;
-    config.default_value = 0.5f;
-    FloatParameter f(config);
+    FloatParameter f(smoothed_half());
     f.set_sample_rate(48000.0f);
     EXPECT_TRUE(f.set_modulation(0.25f));
     EXPECT_FALSE(f.set_modulation(0.25f));  // already in force
@@ -134,6 +146,29 @@ TEST(Params, ModulationRidesOnTheValue) {
     EXPECT_TRUE(b.set_modulation(0.6f));
     EXPECT_TRUE(b.on());
     EXPECT_EQ(b.unmodulated_value(), 0.0f);
+}
+
+// An offset whose effect the clamp or a choice's rounding swallows is kept
+// for later values but changes nothing now: no report, no glide restarted.
+TEST(Params, ModulationThatLeavesTheValueChangesNothing) {
+    FloatParameter f(smoothed_half());
+    f.set_sample_rate(48000.0f);
+    EXPECT_TRUE(f.set_modulation(0.5f));  // to 1.0, gliding
+    f.next_smoothed();
+    EXPECT_FALSE(f.set_modulation(0.75f));  // still 1.0 after the clamp
+    EXPECT_EQ(f.smoother().steps_left(), 959);
+    EXPECT_EQ(f.modulation(), 0.75f);
+    EXPECT_TRUE(f.set_value(0.0f));  // the kept offset counts for the new value
+    EXPECT_EQ(f.value(), 0.75f);
+
+    ChoiceParameter c("c", "C", {"a", "b", "c", "d"}, 2);
+    EXPECT_FALSE(c.set_modulation(0.1f));  // a tenth of the range rounds back to index 2
+    EXPECT_EQ(c.index(), 2);
+    EXPECT_TRUE(c.set_modulation(0.2f));
+    EXPECT_EQ(c.index(), 3);
+
+    BoolParameter b("b", "B", true);
+    EXPECT_FALSE(b.set_modulation(0.4f));
 }
 
 TEST(SkewedRange, MapsBothWays) {

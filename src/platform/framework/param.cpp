@@ -7,6 +7,13 @@
 
 namespace qb::fw {
 
+namespace {
+
+// A stored negative zero would show as "-0" and save as -0.0.
+float positive_zero(float value) { return value == 0.0f ? 0.0f : value; }
+
+}  // namespace
+
 Param::Param(std::string id, std::string name, ParamKind kind)
     : id_(std::move(id)), name_(std::move(name)), kind_(kind) {}
 
@@ -26,7 +33,12 @@ bool Param::set_normalized(float normalized) {
 
 bool Param::set_modulation(float offset) {
     if (!std::isfinite(offset) || offset == modulation()) return false;
+    const float before = value();
     modulation_.store(offset, std::memory_order_relaxed);
+    // The offset is kept for later values, but a change that the clamp or a
+    // choice's rounding swallows plays and shows nothing new: no glide
+    // restarts and nobody is told.
+    if (value() == before) return false;
     modulation_changed();
     return true;
 }
@@ -62,13 +74,17 @@ float FloatParameter::value_from_normalized(float normalized) const {
 float FloatParameter::conform(float value) const {
     float v = config_.range.clamp(value);
     if (config_.step > 0.0f) v = config_.range.clamp(std::round(v / config_.step) * config_.step);
-    // A stored negative zero would show as "-0" and save as -0.0.
-    return v == 0.0f ? 0.0f : v;
+    return positive_zero(v);
 }
+
+// A plain value is kept as given, within the range: the step is where a knob
+// or a text lands, and rounding a saved 7.3 cents to 7 would change what a
+// project plays and saves.
+float FloatParameter::stored_value(float value) const { return positive_zero(config_.range.clamp(value)); }
 
 bool FloatParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
-    value_.store(conform(value), std::memory_order_relaxed);
+    value_.store(stored_value(value), std::memory_order_relaxed);
     smoother_.set_target(this->value());
     return true;
 }
@@ -100,7 +116,7 @@ BoolParameter::BoolParameter(std::string id, std::string name, bool default_on)
 
 bool BoolParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
-    on_.store(value > 0.5f, std::memory_order_relaxed);
+    on_.store(stored_value(value) > 0.5f, std::memory_order_relaxed);
     return true;
 }
 
@@ -130,17 +146,19 @@ float ChoiceParameter::value_from_normalized(float normalized) const {
     return std::round(n * last);
 }
 
+float ChoiceParameter::stored_value(float value) const {
+    return std::clamp(std::round(value), 0.0f, static_cast<float>(names_.size() - 1));
+}
+
 bool ChoiceParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
-    const float last = static_cast<float>(names_.size() - 1);
-    index_.store(static_cast<std::int32_t>(std::clamp(std::round(value), 0.0f, last)), std::memory_order_relaxed);
+    index_.store(static_cast<std::int32_t>(stored_value(value)), std::memory_order_relaxed);
     return true;
 }
 
 std::string ChoiceParameter::text_for_value(float value, bool) const {
     if (!std::isfinite(value)) return names_.front();
-    const float last = static_cast<float>(names_.size() - 1);
-    return names_[static_cast<std::size_t>(std::clamp(std::round(value), 0.0f, last))];
+    return names_[static_cast<std::size_t>(stored_value(value))];
 }
 
 std::optional<float> ChoiceParameter::value_from_text(std::string_view text) const {

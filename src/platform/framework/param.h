@@ -42,15 +42,20 @@ class Param {
 
     virtual float normalized_from_value(float value) const = 0;
     virtual float value_from_normalized(float normalized) const = 0;
-    // Clamps into the range (and onto the step); a NaN or infinite input is
-    // refused and leaves the parameter as it was.
+    // What set_value keeps of a finite value: clamped into the range, a
+    // choice on a whole index and a switch on 0 or 1; a float keeps its
+    // fraction, whatever its step.
+    virtual float stored_value(float value) const = 0;
+    // Stores stored_value(value); a NaN or infinite input is refused and
+    // leaves the parameter as it was.
     virtual bool set_value(float value) = 0;
     bool set_normalized(float normalized);
     float normalized() const { return normalized_from_value(value()); }
     float default_normalized() const { return normalized_from_value(default_value()); }
 
     // The normalised offset added to the value, the sum clamped into 0..1.
-    // False, and nothing changes, when it is not finite or already in force.
+    // True only when the value with the offset changed; an offset that is not
+    // finite changes nothing.
     bool set_modulation(float offset);
     float modulation() const { return modulation_.load(std::memory_order_relaxed); }
 
@@ -109,6 +114,7 @@ class FloatParameter final : public Param {
     std::uint32_t step_count() const override { return 0; }
     float normalized_from_value(float value) const override;
     float value_from_normalized(float normalized) const override;
+    float stored_value(float value) const override;
     bool set_value(float value) override;
     std::string text_for_value(float value, bool with_unit) const override;
     std::optional<float> value_from_text(std::string_view text) const override;
@@ -119,7 +125,7 @@ class FloatParameter final : public Param {
     // Audio thread only: one smoothing step.
     float next_smoothed() { return smoother_.next(); }
     const LinearSmoother& smoother() const { return smoother_; }
-    // Clamps and rounds onto the step.
+    // Clamps and rounds onto the step, as a normalised value or a text lands.
     float conform(float value) const;
 
   protected:
@@ -143,6 +149,7 @@ class BoolParameter final : public Param {
     std::uint32_t step_count() const override { return 1; }
     float normalized_from_value(float value) const override { return value > 0.5f ? 1.0f : 0.0f; }
     float value_from_normalized(float normalized) const override { return normalized > 0.5f ? 1.0f : 0.0f; }
+    float stored_value(float value) const override { return value > 0.5f ? 1.0f : 0.0f; }
     bool set_value(float value) override;
     std::string text_for_value(float value, bool with_unit) const override;
     std::optional<float> value_from_text(std::string_view text) const override;
@@ -165,6 +172,7 @@ class ChoiceParameter final : public Param {
     std::uint32_t step_count() const override { return static_cast<std::uint32_t>(names_.size() - 1); }
     float normalized_from_value(float value) const override;
     float value_from_normalized(float normalized) const override;
+    float stored_value(float value) const override;
     bool set_value(float value) override;
     std::string text_for_value(float value, bool with_unit) const override;
     std::optional<float> value_from_text(std::string_view text) const override;
