@@ -57,6 +57,44 @@ TEST(Editor, AWindowShowsThePanelAcrossItsWholeSize) {
     testsupport::save_png_if_asked("editor_frame", px, 720, 424);
     for (auto [x, y] : {std::pair{0u, 0u}, {5u, 5u}, {360u, 212u}, {719u, 423u}, {700u, 410u}})
         EXPECT_EQ(pixel_at(px, 720, x, y), (Rgba{11, 10, 16, 255})) << x << "," << y;
+    // The logo in the header's corner: light letters and the red ring, the
+    // letters tinted to 225 of 255.
+    int light = 0, red = 0, brightest = 0;
+    for (std::uint32_t y = 11; y < 37; ++y) {
+        for (std::uint32_t x = 14; x < 106; ++x) {
+            const Rgba c = pixel_at(px, 720, x, y);
+            if (c.r > 150 && c.g > 150) ++light;
+            if (c.r > 150 && c.g < 60) ++red;
+            brightest = std::max(brightest, c.g);
+        }
+    }
+    EXPECT_GT(light, 100);
+    EXPECT_GT(red, 10);
+    EXPECT_LE(brightest, 214);
+    for (std::uint32_t x = 108; x < 720; x += 7) EXPECT_EQ(pixel_at(px, 720, x, 24), (Rgba{11, 10, 16, 255})) << x;
+}
+
+TEST(Editor, WithoutALogoTheHeaderShowsTheMakersName) {
+    struct Client final : window::WindowClient {
+        std::shared_ptr<DownTunerParams> params = DownTunerParams::create();
+        std::shared_ptr<Scope> scope = Scope::create();
+        testsupport::RecordingContext context;
+        UiState ui = UiState::create();
+        void build(gui::Context& c) override { c.set_fonts(editor_font_definitions()); }
+        void frame(gui::Context& c) override { update_editor(*params, *scope, c, context, ui); }
+    };
+    testsupport::use_surfaceless_egl();
+    auto win = window::OffscreenWindow::open(720, 424, std::make_unique<Client>());
+    ASSERT_TRUE(win);
+    win->frame({}, 0.0);
+    win->frame({}, 0.015);
+    const auto px = win->read_rgba();
+    testsupport::save_png_if_asked("editor_no_logo", px, 720, 424);
+    int lit = 0;
+    for (std::uint32_t y = 14; y < 32; ++y)
+        for (std::uint32_t x = 14; x < 100; ++x) lit += pixel_at(px, 720, x, y).r > 120;
+    EXPECT_GT(lit, 40);
+    EXPECT_EQ(pixel_at(px, 720, 300, 24), (Rgba{11, 10, 16, 255}));
 }
 
 TEST(Editor, TheEditorStateKnowsWhileAWindowIsOpen) {

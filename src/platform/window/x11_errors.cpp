@@ -1,11 +1,11 @@
 #include "platform/window/x11_errors.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include "platform/framework/library_pin.h"
 
 namespace qb::window {
 namespace {
@@ -29,14 +29,6 @@ int on_x_error(Display* display, XErrorEvent* event) {
     return previous ? previous(display, event) : 0;
 }
 
-// Another handler was installed over ours and keeps ours as its fallback:
-// the library must then stay loaded for the rest of the process.
-void pin_library() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&on_x_error), &info) && info.dli_fname)
-        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 }  // namespace
 
 void watch_x_errors(Display* display) {
@@ -57,9 +49,10 @@ void unwatch_x_errors(Display* display) {
         g_installed = false;
         return;
     }
-    // Someone installed theirs after ours; leave theirs in force.
+    // Someone installed theirs after ours and keeps ours as its fallback:
+    // leave theirs in force, and the library loaded for the rest of the process.
     XSetErrorHandler(current);
-    pin_library();
+    fw::keep_this_library_loaded();
 }
 
 int take_x_error(Display* display) {
