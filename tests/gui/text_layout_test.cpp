@@ -137,4 +137,16 @@ TEST(FontAtlas, TheMonospaceFamilyFallsBackToTheToolkitFont) {
     EXPECT_NEAR(rf.font->FindGlyph('M')->AdvanceX * rf.scale, 6.0f, 1e-4);
 }
 
+TEST(FontAtlas, RasterisesABoundedNumberOfSizes) {
+    Fonts f;
+    for (int i = 0; i < 100; ++i) f.atlas.resolve("mono", 5.0f + 0.5f * static_cast<float>(i));
+    EXPECT_TRUE(f.atlas.rebuild_if_needed());
+    // Every requested size draws, the later ones scaled from a near one.
+    EXPECT_LE(f.atlas.imgui_atlas()->Fonts.Size, 65);
+    const ResolvedFont big = f.atlas.resolve("mono", 54.5f);
+    ASSERT_NE(big.font, nullptr);
+    EXPECT_NEAR(big.ascent, 1.02f * 54.5f, 1e-3);
+    EXPECT_FALSE(f.atlas.rebuild_if_needed());
+}
+
 }  // namespace

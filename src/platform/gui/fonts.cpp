@@ -29,6 +29,8 @@ std::span<const std::uint8_t> builtin_ttf() {
 
 // The toolkit's own font is drawn for pixel heights of 13.
 constexpr float BUILTIN_PIXEL_HEIGHT = 13.0f;
+// Distinct (family, size) pairs an atlas rasterises; the editor uses about 15.
+constexpr std::size_t MAX_FONT_SIZES = 64;
 
 }  // namespace
 
@@ -132,7 +134,9 @@ ResolvedFont FontAtlas::resolve(const std::string& family, float size) {
     const Key key{family, static_cast<std::int32_t>(std::lround(size * 100.0f))};
     auto found = built_.find(key);
     if (found == built_.end() && known && size > 0.0f && std::isfinite(size)) {
-        if (wanted_.insert(key).second) dirty_ = true;
+        // A bounded set: text that kept changing size would otherwise grow the
+        // atlas without end; sizes past the limit draw scaled.
+        if (wanted_.size() < MAX_FONT_SIZES && wanted_.insert(key).second) dirty_ = true;
         // Until the next rebuild: the nearest size of the family.
         const BuiltFont* nearest = nullptr;
         std::int32_t best = 0;
@@ -190,12 +194,9 @@ float FontAtlas::advance(const std::string& family, char32_t c, float size) {
     return first ? advance_in(*first, stbtt_FindGlyphIndex(first, '?')) : 0.0f;
 }
 
-bool FontAtlas::rebuild_if_needed() {
-    if (!dirty_) return false;
-    dirty_ = false;
+bool FontAtlas::build_atlas() {
     atlas_->Clear();
     built_.clear();
-
     const FontMetrics builtin = read_font_metrics(builtin_ttf()).value_or(FontMetrics{});
     const float builtin_em = BUILTIN_PIXEL_HEIGHT / (builtin.ascent - builtin.descent);
     FontDefinitions saved = std::move(definitions_);
@@ -207,7 +208,19 @@ bool FontAtlas::rebuild_if_needed() {
         const float em = static_cast<float>(key.centipoints) / 100.0f;
         if (ImFont* f = add_family(key.family, em)) built_[key] = BuiltFont{f, em};
     }
-    atlas_->Build();
+    return atlas_->Build();
+}
+
+bool FontAtlas::rebuild_if_needed() {
+    if (!dirty_) return false;
+    dirty_ = false;
+    // An atlas that cannot be built (a font that does not read, a texture
+    // past the rasteriser's limits) would stop the toolkit's next frame, and
+    // the host with it: the toolkit's own font alone is always buildable.
+    if (!build_atlas()) {
+        wanted_.clear();
+        build_atlas();
+    }
     unsigned char* alpha = nullptr;
     atlas_->GetTexDataAsAlpha8(&alpha, &tex_width_, &tex_height_);
     // White glyphs with coverage in alpha, premultiplied: every byte is the

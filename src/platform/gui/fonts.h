@@ -101,6 +101,7 @@ class FontAtlas {
         float em_size = 1.0f;
     };
     ImFont* add_family(const std::string& family, float size);
+    bool build_atlas();
     FontMetrics family_metrics(const std::string& family) const;
     struct Faces;
 
