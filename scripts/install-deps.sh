@@ -8,6 +8,9 @@ PACKAGES=(
   libkissfft-dev nlohmann-json3-dev libsndfile1-dev
   sox
   libcurl4-openssl-dev libssl-dev
+  libimgui-dev libstb-dev libepoxy-dev libx11-dev libgl-dev libegl-dev
+  libegl-mesa0 libgl1-mesa-dri libglx-mesa0
+  xvfb xauth librsvg2-bin
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -18,12 +18,12 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-# ThreadSanitizer needs a build of its own; only the plug-in and the two host
-# test programs are built, and only their tests run.
+# ThreadSanitizer needs a build of its own; only the plug-in and the host test
+# programs are built, and only their tests run.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_WERROR=ON -DQB_TSAN=ON -DQB_BUILD_BENCH=OFF -DQB_BUILD_TOOLS=OFF
-cmake --build build-tsan -j"$jobs" --target test_host test_host_unit
+cmake --build build-tsan -j"$jobs" --target test_host test_host_unit test_host_editor
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L '^test_host(_unit)?$'
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L '^test_host(_unit|_editor)?$'
 
 # Built only: the optimiser's extra analysis is where new warnings appear, and
 # the tests already ran above.

@@ -5,6 +5,9 @@
 
 #include "host/audio_ports.h"
 #include "host/callbacks.h"
+#include "host/gui.h"
+#include "host/make_editor.h"
+#include "host/offscreen_editor.h"
 
 namespace qb {
 namespace {
@@ -48,6 +51,12 @@ const void* CLAP_ABI clap_get_extension(const clap_plugin_t* plugin, const char*
     if (want == CLAP_EXT_RENDER) return render_table();
     if (want == CLAP_EXT_STATE) return state_table();
     if (want == CLAP_EXT_TAIL) return tail_table();
+#if QB_EDITOR
+    // The editor window's frames and X events come through these on Linux.
+    if (want == CLAP_EXT_TIMER_SUPPORT) return timer_support_table();
+    if (want == CLAP_EXT_POSIX_FD_SUPPORT) return posix_fd_support_table();
+    if (want == QB_EXT_OFFSCREEN_EDITOR) return offscreen_editor_table();
+#endif
     return nullptr;
 }
 
@@ -80,6 +89,14 @@ std::shared_ptr<ClapWrapper> ClapWrapper::create(const clap_host_t* host) {
 
     w->host_reference = w;
     p.plugin_data = w.get();
+
+    std::unique_ptr<fw::Editor> editor;
+    {
+        std::lock_guard<std::mutex> lock(w->plugin_lock);
+        editor = make_editor(*w->plugin);
+    }
+    std::lock_guard<std::mutex> lock(w->editor_link.editor_lock);
+    w->editor_link.editor = std::move(editor);
     return w;
 }
 

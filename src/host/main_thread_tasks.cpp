@@ -1,14 +1,34 @@
 #include "host/main_thread_tasks.h"
 
 #include "host/clap_wrapper.h"
+#include "platform/framework/editor.h"
 
 namespace qb {
 namespace {
 
-void notify_editor(ClapWrapper& w, const MainThreadTask&) {
+// The open editor hears of value changes; it draws from the parameter set
+// every frame, so its notifications have nothing to do, but they stay the
+// place where an editor that caches values would learn of changes.
+void notify_editor(ClapWrapper& w, const MainThreadTask& task) {
     if (!w.editor_link.window_open()) return;
-    // The editor draws from the parameter set every frame, so it takes no
-    // action on value notifications; there is nothing further to call.
+    std::lock_guard<std::mutex> lock(w.editor_link.editor_lock);
+    fw::Editor* editor = w.editor_link.editor.get();
+    if (!editor) return;
+    switch (task.kind) {
+        case TaskKind::AllValuesChanged: editor->param_values_changed(); break;
+        case TaskKind::ValueChanged:
+        case TaskKind::ModulationChanged: {
+            const auto it = w.ids.text_id_by_clap_id.find(task.param_id);
+            if (it == w.ids.text_id_by_clap_id.end()) break;
+            if (task.kind == TaskKind::ValueChanged) {
+                editor->param_value_changed(it->second, task.value);
+            } else {
+                editor->param_modulation_changed(it->second, task.value);
+            }
+            break;
+        }
+        default: break;
+    }
 }
 
 }  // namespace

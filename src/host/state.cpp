@@ -9,6 +9,7 @@
 
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
+#include "host/gui.h"
 #include "platform/framework/flush_to_zero.h"
 
 namespace qb {
@@ -17,17 +18,6 @@ namespace {
 // How long one offer to the audio thread waits before the processing flag is
 // looked at again: a host that stopped processing will never take it.
 constexpr std::chrono::milliseconds HAND_OVER_WAIT{1000};
-
-// Asks the host to fit the open editor window to the restored size.
-void request_editor_resize(ClapWrapper& w) {
-    if (!w.editor_link.window_open()) return;
-    const clap_host_gui_t* gui = w.host_link.host_gui;
-    if (!gui || !gui->request_resize) return;
-    const auto& editor = *w.params->editor_state;
-    const float scale = w.editor_link.editor_scale;
-    gui->request_resize(w.host_link.host, static_cast<std::uint32_t>(static_cast<float>(editor.width()) * scale),
-                        static_cast<std::uint32_t>(static_cast<float>(editor.height()) * scale));
-}
 
 // The values the instance will have once the state is restored: the current
 // ones, modulation included, with the state restored over them. The engines
@@ -121,7 +111,8 @@ void apply_prepared_state(ClapWrapper& w, PreparedState& prepared) noexcept {
         }
 
         post_main_thread_task(w, MainThreadTask{TaskKind::AllValuesChanged, 0, 0.0f});
-        request_editor_resize(w);
+        // An open window is asked to fit the restored size.
+        if (w.editor_link.window_open()) request_editor_resize(w);
     });
 }
 

@@ -9,17 +9,20 @@
 namespace qb::testhost {
 namespace {
 
-TEST(Instance, OffersExactlyItsNineExtensions) {
+TEST(Instance, OffersExactlyItsExtensions) {
     FakeHost host;
     PluginInstance p(library(), host, /*init=*/false);
     ASSERT_TRUE(p);
-    // The GUI table is there right after creation, before init.
+    // The GUI table is there right after creation, before init; the timer and
+    // descriptor extensions carry the X11 editor window's frames and events.
     for (const char* id : {"clap.audio-ports-config", "clap.audio-ports", "clap.gui", "clap.latency", "clap.params",
                            "clap.remote-controls/2", "clap.render", "clap.state", "clap.tail"})
         EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
+    for (const char* id : {"clap.timer-support", "clap.posix-fd-support"})
+        EXPECT_EQ(p->get_extension(p.get(), id) != nullptr, static_cast<bool>(QB_EDITOR)) << id;
     for (const char* id : {"clap.note-ports", "clap.voice-info", "clap.thread-check", "clap.gui ", "clap.GUI",
                            "clap.remote-controls.draft/2", "clap.audio-ports-config-info/1", "clap.state-context/2",
-                           "clap.timer-support", "clap.posix-fd-support", ""})
+                           "clap.timer-support ", ""})
         EXPECT_EQ(p->get_extension(p.get(), id), nullptr) << '"' << id << '"';
     EXPECT_EQ(p->get_extension(p.get(), nullptr), nullptr);
     ASSERT_TRUE(p->init(p.get()));

@@ -1,6 +1,7 @@
 #include "host/test_host.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -99,6 +100,8 @@ FakeHost::FakeHost(HostOptions options) : options_(options), main_thread_(std::t
             if (o.params && want == CLAP_EXT_PARAMS) return &self.params_;
             if (o.thread_check && want == CLAP_EXT_THREAD_CHECK) return &self.thread_check_;
             if (o.voice_info && want == CLAP_EXT_VOICE_INFO) return &self.voice_info_;
+            if (o.timer_support && want == CLAP_EXT_TIMER_SUPPORT) return &self.timer_support_;
+            if (o.posix_fd_support && want == CLAP_EXT_POSIX_FD_SUPPORT) return &self.posix_fd_support_;
             return nullptr;
         };
     }
@@ -135,6 +138,54 @@ FakeHost::FakeHost(HostOptions options) : options_(options), main_thread_(std::t
     thread_check_.is_main_thread = [](const clap_host_t* h) { return self(h).is_main_thread(); };
     thread_check_.is_audio_thread = [](const clap_host_t* h) { return self(h).is_audio_thread(); };
     voice_info_.changed = [](const clap_host_t* h) { self(h).record("voice_info.changed", true); };
+    timer_support_.register_timer = [](const clap_host_t* h, std::uint32_t period, clap_id* id) {
+        FakeHost& me = self(h);
+        me.record("timer_support.register(" + std::to_string(period) + ")", true);
+        if (me.on_register) me.on_register();
+        if (!me.accept_timers || !id) return false;
+        std::lock_guard<std::mutex> lock(me.mutex_);
+        *id = me.next_timer_++;
+        me.timers_.emplace_back(*id, period);
+        return true;
+    };
+    timer_support_.unregister_timer = [](const clap_host_t* h, clap_id id) {
+        FakeHost& me = self(h);
+        me.record("timer_support.unregister", true);
+        if (me.on_unregister) me.on_unregister();
+        std::lock_guard<std::mutex> lock(me.mutex_);
+        return std::erase_if(me.timers_, [id](const auto& t) { return t.first == id; }) == 1;
+    };
+    posix_fd_support_.register_fd = [](const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+        FakeHost& me = self(h);
+        me.record("posix_fd_support.register(" + std::to_string(flags) + ")", true);
+        if (me.on_register) me.on_register();
+        std::lock_guard<std::mutex> lock(me.mutex_);
+        me.fds_.push_back(fd);
+        return true;
+    };
+    posix_fd_support_.modify_fd = [](const clap_host_t* h, int, clap_posix_fd_flags_t) {
+        self(h).record("posix_fd_support.modify", true);
+        return true;
+    };
+    posix_fd_support_.unregister_fd = [](const clap_host_t* h, int fd) {
+        FakeHost& me = self(h);
+        me.record("posix_fd_support.unregister", true);
+        if (me.on_unregister) me.on_unregister();
+        std::lock_guard<std::mutex> lock(me.mutex_);
+        return std::erase(me.fds_, fd) == 1;
+    };
+}
+
+std::vector<clap_id> FakeHost::timers() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<clap_id> out;
+    for (const auto& t : timers_) out.push_back(t.first);
+    return out;
+}
+
+std::vector<int> FakeHost::fds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fds_;
 }
 
 void FakeHost::record(std::string call, bool main_thread_only) {
@@ -183,6 +234,19 @@ PluginInstance::~PluginInstance() {
 
 bool PluginInstance::activate(double sample_rate, std::uint32_t min_frames, std::uint32_t max_frames) {
     return plugin_->activate(plugin_, sample_rate, min_frames, max_frames);
+}
+
+void PluginInstance::tick() {
+    const auto* fd_ext =
+        static_cast<const clap_plugin_posix_fd_support_t*>(plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
+    for (int fd : host_.fds()) {
+        pollfd p{fd, POLLIN, 0};
+        if (fd_ext && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) fd_ext->on_fd(plugin_, fd, CLAP_POSIX_FD_READ);
+    }
+    const auto* timer_ext =
+        static_cast<const clap_plugin_timer_support_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
+    for (clap_id id : host_.timers())
+        if (timer_ext) timer_ext->on_timer(plugin_, id);
 }
 
 bool PluginInstance::pump() {

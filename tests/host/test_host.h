@@ -66,6 +66,8 @@ struct HostOptions {
     bool params = true;
     bool thread_check = true;
     bool voice_info = true;
+    bool timer_support = true;
+    bool posix_fd_support = true;
     bool null_get_extension = false;
     bool null_host_functions = false;       // request_restart, request_process, request_callback
     bool null_extension_functions = false;  // every function inside the offered extension records
@@ -95,6 +97,18 @@ class FakeHost {
     // Whether the plug-in asked for a callback since the last take.
     bool take_callback_request() { return callback_requested_.exchange(false); }
 
+    // The timers and descriptors the plug-in has registered and not yet
+    // unregistered ("timer_support.register(15)", "posix_fd_support.register"
+    // and their unregister calls are recorded too).
+    std::vector<clap_id> timers() const;
+    std::vector<int> fds() const;
+    // Run by a registering or unregistering call before it answers: lets a
+    // test play a host that calls back into the plug-in from there.
+    std::function<void()> on_register;
+    std::function<void()> on_unregister;
+    // What register_timer answers; a host may refuse.
+    bool accept_timers = true;
+
     bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
     bool is_audio_thread() const { return std::this_thread::get_id() == audio_thread_.load(); }
 
@@ -109,6 +123,11 @@ class FakeHost {
     clap_host_params_t params_{};
     clap_host_thread_check_t thread_check_{};
     clap_host_voice_info_t voice_info_{};
+    clap_host_timer_support_t timer_support_{};
+    clap_host_posix_fd_support_t posix_fd_support_{};
+    std::vector<std::pair<clap_id, std::uint32_t>> timers_;
+    std::vector<int> fds_;
+    clap_id next_timer_ = 100;
     std::thread::id main_thread_;
     std::atomic<std::thread::id> audio_thread_{};
     std::atomic<bool> callback_requested_{false};
@@ -135,6 +154,9 @@ class PluginInstance {
     }
 
     bool activate(double sample_rate = 48000.0, std::uint32_t min_frames = 1, std::uint32_t max_frames = 4096);
+    // As a host's main loop: fires every registered timer once and reports
+    // every registered descriptor that is readable.
+    void tick();
     // Runs on_main_thread when the plug-in asked for a callback, as a host's
     // main loop does; true when it ran.
     bool pump();

@@ -119,6 +119,7 @@ TEST_F(StateApply, EditorLoadFallsBackToTheCallerWhenProcessingStops) {
 }
 
 TEST_F(StateApply, OpenEditorIsAskedToFitTheRestoredSize) {
+    if (!QB_EDITOR) GTEST_SKIP() << "a build without the editor never opens a window";
     EXPECT_TRUE(apply_state(*wrapper, hq_state()));
     EXPECT_EQ(host.count("gui.request_resize(800,500)"), 0);
     {
@@ -127,7 +128,7 @@ TEST_F(StateApply, OpenEditorIsAskedToFitTheRestoredSize) {
         static int window;
         std::lock_guard lock(wrapper->editor_link.editor_window_lock);
         wrapper->editor_link.editor_window =
-            std::shared_ptr<EditorWindow>(std::shared_ptr<void>(), reinterpret_cast<EditorWindow*>(&window));
+            std::shared_ptr<fw::EditorWindow>(std::shared_ptr<void>(), reinterpret_cast<fw::EditorWindow*>(&window));
     }
     EXPECT_TRUE(apply_state(*wrapper, hq_state()));
     EXPECT_EQ(host.count("gui.request_resize(800,500)"), 1);

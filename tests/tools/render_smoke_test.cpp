@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_tool.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,24 +50,10 @@ Audio read_wav(const fs::path& path) {
 
 // One shell word. Built by appending: GCC 12 at -O3 mistakes the inlined
 // copies of a chain of string + for overlapping ones.
-std::string shell_word(const std::string& text) {
-    std::string word;
-    word.append("'").append(text).append("'");
-    return word;
-}
-
 // Runs the tool and returns its exit status; its standard output and error
 // go to out.
 int run_tool(const std::vector<std::string>& args, std::string& out) {
-    std::string cmd = shell_word(QB_RENDER_TOOL);
-    for (const std::string& a : args) cmd.append(" ").append(shell_word(a));
-    cmd.append(" 2>&1");
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return qb::testsupport::run_tool(QB_RENDER_TOOL, args, out);
 }
 
 class RenderTool : public ::testing::Test {

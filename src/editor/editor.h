@@ -1,0 +1,16 @@
+#pragma once
+// The editor object of one plug-in instance. Only the framework's interface
+// shows here, so the host glue sees nothing of the toolkit or the window shell.
+#include <memory>
+
+#include "platform/framework/editor.h"
+
+namespace qb {
+
+class DownTunerParams;
+class Scope;
+
+// Built once per instance; the handles move into the frame step.
+std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> params, std::shared_ptr<Scope> scope);
+
+}  // namespace qb

@@ -1,0 +1,14 @@
+#pragma once
+#include <memory>
+
+#include "platform/framework/editor.h"
+
+namespace qb {
+
+class DownTuner;
+
+// The instance's editor object, drawing the record's parameter set and scope;
+// empty in a build without the editor.
+std::unique_ptr<fw::Editor> make_editor(const DownTuner& record);
+
+}  // namespace qb

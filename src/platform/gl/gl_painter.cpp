@@ -1,0 +1,218 @@
+#include "platform/gl/gl_painter.h"
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <string>
+
+#include <imgui.h>
+
+#include "platform/framework/logger.h"
+
+namespace qb::gl {
+namespace {
+
+const char* const VERTEX_SHADER = R"(#version 150 core
+uniform mat4 u_projection;
+in vec2 a_pos;
+in vec2 a_uv;
+in vec4 a_colour;
+out vec2 v_uv;
+out vec4 v_colour;
+void main() {
+    v_uv = a_uv;
+    // Anti-aliased edges fade out to vertices that keep the shape's colour
+    // channels at alpha 0. Premultiplied, that would add light beside every
+    // edge; such a vertex is fully transparent instead.
+    v_colour = a_colour.a == 0.0 ? vec4(0.0) : a_colour;
+    gl_Position = u_projection * vec4(a_pos, 0.0, 1.0);
+}
+)";
+
+const char* const FRAGMENT_SHADER = R"(#version 150 core
+uniform sampler2D u_texture;
+in vec2 v_uv;
+in vec4 v_colour;
+out vec4 o_colour;
+void main() {
+    o_colour = v_colour * texture(u_texture, v_uv);
+}
+)";
+
+unsigned compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        fw::log(fw::LogLevel::Error, std::string("editor: shader does not compile: ") + log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLint gl_filter(gui::TextureFilter f) { return f == gui::TextureFilter::Linear ? GL_LINEAR : GL_NEAREST; }
+
+void upload(GLuint texture, int width, int height, const std::uint8_t* rgba, const gui::TextureOptions& options) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(options.magnification));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(options.minification));
+    const GLint wrap = options.wrap == gui::TextureWrap::ClampToEdge ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+}  // namespace
+
+std::unique_ptr<GlPainter> GlPainter::create() {
+    const GLuint vs = compile(GL_VERTEX_SHADER, VERTEX_SHADER);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return nullptr;
+    }
+    std::unique_ptr<GlPainter> p(new GlPainter());
+    p->program_ = glCreateProgram();
+    glAttachShader(p->program_, vs);
+    glAttachShader(p->program_, fs);
+    glBindAttribLocation(p->program_, 0, "a_pos");
+    glBindAttribLocation(p->program_, 1, "a_uv");
+    glBindAttribLocation(p->program_, 2, "a_colour");
+    glBindFragDataLocation(p->program_, 0, "o_colour");
+    glLinkProgram(p->program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p->program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        fw::log(fw::LogLevel::Error, "editor: shader program does not link");
+        return nullptr;
+    }
+    p->projection_location_ = glGetUniformLocation(p->program_, "u_projection");
+    p->texture_location_ = glGetUniformLocation(p->program_, "u_texture");
+
+    glGenVertexArrays(1, &p->vao_);
+    glGenBuffers(1, &p->vbo_);
+    glGenBuffers(1, &p->ebo_);
+    glBindVertexArray(p->vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, p->vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p->ebo_);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<const void*>(offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<const void*>(offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                          reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
+    glBindVertexArray(0);
+    return p;
+}
+
+GlPainter::~GlPainter() {
+    for (const auto& [key, name] : textures_) glDeleteTextures(1, &name);
+    if (font_texture_) glDeleteTextures(1, &font_texture_);
+    if (ebo_) glDeleteBuffers(1, &ebo_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (program_) glDeleteProgram(program_);
+}
+
+void GlPainter::sync_textures(gui::Context& context) {
+    gui::FontAtlas& fonts = context.fonts();
+    if (!font_texture_ || font_generation_ != fonts.generation()) {
+        if (!font_texture_) glGenTextures(1, &font_texture_);
+        upload(font_texture_, fonts.texture_width(), fonts.texture_height(), fonts.texture_rgba().data(), {});
+        font_generation_ = fonts.generation();
+    }
+    gui::TextureStore& store = context.textures();
+    for (std::uint64_t key : store.take_freed()) {
+        const auto it = textures_.find(key);
+        if (it == textures_.end()) continue;
+        glDeleteTextures(1, &it->second);
+        textures_.erase(it);
+    }
+    for (auto& [key, texture] : store.take_uploads()) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        upload(name, static_cast<int>(texture->width), static_cast<int>(texture->height), texture->pending_rgba.data(),
+               texture->options);
+        texture->pending_rgba = {};
+        textures_[key] = name;
+    }
+}
+
+void GlPainter::paint(gui::Context& context, int framebuffer_width, int framebuffer_height) {
+    sync_textures(context);
+
+    glViewport(0, 0, framebuffer_width, framebuffer_height);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const ImDrawData* data = context.draw_data();
+    if (!data || framebuffer_width <= 0 || framebuffer_height <= 0) return;
+    const gui::Vec2 logical = context.screen_size();
+    const float sx = static_cast<float>(framebuffer_width) / logical.x;
+    const float sy = static_cast<float>(framebuffer_height) / logical.y;
+
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(program_);
+    // Logical points to clip space, y downwards.
+    const float projection[16] = {2.0f / logical.x, 0, 0, 0, 0, -2.0f / logical.y, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+    glUniformMatrix4fv(projection_location_, 1, GL_FALSE, projection);
+    glUniform1i(texture_location_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size * sizeof(ImDrawVert)),
+                     list->VtxBuffer.Data, GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->IdxBuffer.Size * sizeof(ImDrawIdx)),
+                     list->IdxBuffer.Data, GL_STREAM_DRAW);
+        for (int c = 0; c < list->CmdBuffer.Size; ++c) {
+            const ImDrawCmd& cmd = list->CmdBuffer[c];
+            if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+            const float x0 = cmd.ClipRect.x * sx, y0 = cmd.ClipRect.y * sy;
+            const float x1 = cmd.ClipRect.z * sx, y1 = cmd.ClipRect.w * sy;
+            if (x1 <= x0 || y1 <= y0) continue;
+            glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(framebuffer_height) - y1),
+                      static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+            const std::uint64_t key = gui::key_of(cmd.TextureId);
+            GLuint texture = font_texture_;
+            if (key != gui::FONT_TEXTURE_KEY) {
+                const auto it = textures_.find(key);
+                if (it == textures_.end()) continue;  // freed or never loaded: nothing to show
+                texture = it->second;
+            }
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
+                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                     reinterpret_cast<const void*>(cmd.IdxOffset * sizeof(ImDrawIdx)),
+                                     static_cast<GLint>(cmd.VtxOffset));
+        }
+    }
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace qb::gl

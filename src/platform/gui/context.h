@@ -1,0 +1,81 @@
+#pragma once
+// One window's toolkit state: its immediate-mode context, font atlas, named
+// textures, style and pointer interaction. Every window has its own, so two
+// editors open at once share nothing. A frame is begin_frame, the editor's
+// drawing and handling, end_frame; then the painter draws draw_data().
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/framework/editor_input.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/geometry.h"
+#include "platform/gui/interaction.h"
+#include "platform/gui/painter.h"
+#include "platform/gui/style.h"
+#include "platform/gui/text_layout.h"
+#include "platform/gui/textures.h"
+
+struct ImGuiContext;
+struct ImDrawData;
+
+namespace qb::gui {
+
+class Context {
+  public:
+    explicit Context(Vec2 screen_size);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // time: seconds on a steady clock.
+    void begin_frame(std::span<const fw::InputEvent> events, double time);
+    void end_frame();
+    // The frame's triangles, valid from end_frame to the next begin_frame.
+    ImDrawData* draw_data() const { return draw_data_; }
+    fw::CursorIcon cursor() const { return cursor_; }
+    std::vector<std::string> take_url_requests();
+
+    // Takes effect from the next frame on.
+    void set_fonts(FontDefinitions definitions) { fonts_->set_definitions(std::move(definitions)); }
+    FontAtlas& fonts() { return *fonts_; }
+    Style& style() { return style_; }
+    TextureHandle load_texture(std::string name, Image image, TextureOptions options) {
+        return textures_->load(std::move(name), std::move(image), options);
+    }
+    TextureStore& textures() { return *textures_; }
+
+    // During a frame.
+    Vec2 screen_size() const { return screen_size_; }
+    Painter layer_painter() const;
+    Galley layout(const LayoutJob& job) { return gui::layout(*fonts_, job); }
+    Response interact(const Rect& rect, Id id, Sense sense) { return interaction_.interact(rect, id, sense); }
+    Vec2 raw_scroll_delta() const { return interaction_.raw_scroll_delta(); }
+    std::optional<Vec2> pointer_pos() const { return interaction_.pointer(); }
+    void request_cursor(fw::CursorIcon shape) { cursor_ = shape; }
+    // Handed to the window shell after the frame, which opens it in a new
+    // browser tab.
+    void open_url(std::string url) { urls_.push_back(std::move(url)); }
+    // Shows the text as the control's tooltip once it has been hovered for
+    // a moment, in the style's body text, window fill and stroke.
+    void show_tooltip(const Response& response, std::string_view text);
+
+  private:
+    ImGuiContext* imgui_ = nullptr;
+    ImGuiContext* outer_ = nullptr;  // whatever was current before our frame
+    std::unique_ptr<FontAtlas> fonts_;
+    std::shared_ptr<TextureStore> textures_;
+    Style style_;
+    Interaction interaction_;
+    Vec2 screen_size_;
+    double last_time_ = -1.0;
+    ImDrawData* draw_data_ = nullptr;
+    fw::CursorIcon cursor_ = fw::CursorIcon::Default;
+    std::vector<std::string> urls_;
+    bool in_frame_ = false;
+};
+
+}  // namespace qb::gui

@@ -1,0 +1,148 @@
+#include "platform/gui/interaction.h"
+
+#include <cmath>
+
+#include <imgui_internal.h>
+
+namespace qb::gui {
+namespace {
+
+float distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+// 0 stands for "no control", so no text may hash to it.
+Id make_id(std::string_view text) {
+    const Id id = ImHashData(text.data(), text.size(), 0);
+    return id != 0 ? id : 1;
+}
+
+Id make_id(std::string_view prefix, std::string_view name) {
+    const Id id = ImHashData(name.data(), name.size(), make_id(prefix));
+    return id != 0 ? id : 1;
+}
+
+const Interaction::Registered* Interaction::topmost(Vec2 p, bool pressable_only) const {
+    for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) {
+        if (pressable_only && it->sense == Sense::Hover) continue;
+        if (it->rect.contains(p)) return &*it;
+    }
+    return nullptr;
+}
+
+void Interaction::on_press(Vec2 p) {
+    const Registered* target = topmost(p, true);
+    press_ = Press{target ? target->id : 0, target ? target->sense : Sense::Hover, p, time_, false};
+}
+
+void Interaction::on_release(Vec2 p) {
+    if (!press_) return;
+    if (press_->dragging) {
+        drag_stopped_id_ = press_->id;
+    } else if (press_->id != 0 && distance(p, press_->origin) < DRAG_THRESHOLD) {
+        clicked_id_ = press_->id;
+        click_pos_ = p;
+        double_click_ = last_click_id_ == press_->id && press_->time - last_click_time_ < DOUBLE_CLICK_SECONDS;
+        last_click_id_ = press_->id;
+        // A third click starts a new pair rather than making a second double.
+        last_click_time_ = double_click_ ? -1e9 : press_->time;
+    }
+    press_.reset();
+}
+
+void Interaction::begin_frame(std::span<const fw::InputEvent> events, double time) {
+    time_ = time;
+    scroll_ = {};
+    clicked_id_ = 0;
+    double_click_ = false;
+    drag_started_id_ = 0;
+    drag_stopped_id_ = 0;
+
+    for (const fw::InputEvent& e : events) {
+        switch (e.kind) {
+            case fw::InputEvent::Kind::PointerMoved: pointer_ = Vec2{e.x, e.y}; break;
+            case fw::InputEvent::Kind::PointerLeft: pointer_.reset(); break;
+            case fw::InputEvent::Kind::Wheel:
+                scroll_.x += e.x;
+                scroll_.y += e.y;
+                break;
+            case fw::InputEvent::Kind::Button:
+                pointer_ = Vec2{e.x, e.y};
+                if (e.button != fw::PointerButton::Primary) break;
+                if (e.pressed) {
+                    on_press(*pointer_);
+                } else {
+                    on_release(*pointer_);
+                }
+                break;
+        }
+    }
+
+    if (press_ && !press_->dragging && press_->sense == Sense::ClickAndDrag && pointer_ &&
+        distance(*pointer_, press_->origin) >= DRAG_THRESHOLD) {
+        press_->dragging = true;
+        drag_started_id_ = press_->id;
+    }
+
+    if (press_) {
+        hover_id_ = press_->id;
+    } else if (pointer_) {
+        const Registered* top = topmost(*pointer_, false);
+        hover_id_ = top ? top->id : 0;
+    } else {
+        hover_id_ = 0;
+    }
+    if (hover_id_ != hover_since_id_ || !pointer_) {
+        hover_since_id_ = pointer_ ? hover_id_ : 0;
+        hover_since_ = time;
+    }
+}
+
+Response Interaction::interact(const Rect& rect, Id id, Sense sense) {
+    current_.push_back(Registered{id, rect, sense});
+    Response r;
+    r.id = id;
+    r.rect = rect;
+    r.sense = sense;
+    const bool inside = pointer_ && rect.contains(*pointer_);
+    if (press_) {
+        r.hovered = inside && press_->id == id;
+    } else {
+        r.hovered = inside && (hover_id_ == id || hover_id_ == 0);
+    }
+    if (sense != Sense::Hover) {
+        r.is_pointer_button_down_on = press_ && press_->id == id;
+        r.clicked = clicked_id_ == id && rect.contains(click_pos_);
+        r.double_clicked = r.clicked && double_click_;
+    }
+    if (sense == Sense::ClickAndDrag) {
+        r.dragged = press_ && press_->dragging && press_->id == id;
+        r.drag_started = r.dragged && drag_started_id_ == id;
+        r.drag_stopped = drag_stopped_id_ == id;
+        if (r.dragged && pointer_) {
+            if (r.drag_started) {
+                r.drag_delta = *pointer_ - press_->origin;
+            } else if (pointer_at_last_frame_) {
+                r.drag_delta = *pointer_ - *pointer_at_last_frame_;
+            }
+        }
+    }
+    if (r.clicked) {
+        r.interact_pointer_pos = click_pos_;
+    } else if ((r.dragged || r.drag_stopped || r.is_pointer_button_down_on) && pointer_) {
+        r.interact_pointer_pos = pointer_;
+    }
+    return r;
+}
+
+void Interaction::end_frame() {
+    previous_.swap(current_);
+    current_.clear();
+    pointer_at_last_frame_ = pointer_;
+}
+
+double Interaction::hovered_for(Id id) const {
+    return id != 0 && id == hover_since_id_ ? time_ - hover_since_ : 0.0;
+}
+
+}  // namespace qb::gui

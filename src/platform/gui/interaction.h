@@ -1,0 +1,117 @@
+#pragma once
+// Per-control pointer interaction over rectangles, with the rules the editor's
+// controls are written against:
+// - Controls register a rectangle, an id and a sense each frame. Where
+//   rectangles overlap, the one registered later is on top: hovering and
+//   presses go to the topmost control under the pointer (judged on the
+//   previous frame's registrations, since a frame cannot know what is
+//   registered after the control asking).
+// - A click is a primary press and release on the same control without the
+//   pointer moving DRAG_THRESHOLD points from where it was pressed, released
+//   inside the control. A double click is a click that comes within
+//   DOUBLE_CLICK_SECONDS of the previous click's press on the same control.
+// - On a control that senses dragging, the press becomes a drag once the
+//   pointer has moved DRAG_THRESHOLD points: drag started in that frame,
+//   dragged in every frame until the release, drag stopped in the frame of
+//   the release. A drag is never also a click. The first frame's movement is
+//   the whole distance from the press, so no movement is lost to the threshold.
+// - While the button is held, only the pressed control counts as hovered.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/framework/editor_input.h"
+#include "platform/gui/geometry.h"
+
+namespace qb::gui {
+
+inline constexpr float DRAG_THRESHOLD = 6.0f;
+inline constexpr double DOUBLE_CLICK_SECONDS = 0.3;
+// A hovered control shows its tooltip after this long.
+inline constexpr double TOOLTIP_DELAY_SECONDS = 0.5;
+
+using Id = std::uint32_t;
+
+// Widget ids from a text, or from a pair of texts (a prefix and a name).
+Id make_id(std::string_view text);
+Id make_id(std::string_view prefix, std::string_view name);
+
+enum class Sense : std::uint8_t { Hover, Click, ClickAndDrag };
+
+struct Response {
+    Id id = 0;
+    Rect rect;
+    Sense sense = Sense::Hover;
+    bool hovered = false;
+    bool clicked = false;
+    bool double_clicked = false;
+    bool drag_started = false;
+    bool dragged = false;
+    bool drag_stopped = false;
+    // The primary button went down on this control and is still held.
+    bool is_pointer_button_down_on = false;
+    // Where the pointer is while the control is pressed, dragged or clicked.
+    std::optional<Vec2> interact_pointer_pos;
+    // The pointer's movement in this frame while dragged.
+    Vec2 drag_delta;
+};
+
+class Interaction {
+  public:
+    // Feeds one frame's input; time is in seconds.
+    void begin_frame(std::span<const fw::InputEvent> events, double time);
+    Response interact(const Rect& rect, Id id, Sense sense);
+    void end_frame();
+
+    std::optional<Vec2> pointer() const { return pointer_; }
+    bool primary_down() const { return press_.has_value(); }
+    // The sum of this frame's wheel movements, in points.
+    Vec2 raw_scroll_delta() const { return scroll_; }
+    // How long the control under the pointer has been so.
+    double hovered_for(Id id) const;
+
+  private:
+    struct Registered {
+        Id id;
+        Rect rect;
+        Sense sense;
+    };
+    struct Press {
+        Id id = 0;
+        Sense sense = Sense::Hover;
+        Vec2 origin;
+        double time = 0.0;
+        bool dragging = false;
+    };
+
+    const Registered* topmost(Vec2 p, bool pressable_only) const;
+    void on_press(Vec2 p);
+    void on_release(Vec2 p);
+
+    std::vector<Registered> previous_;
+    std::vector<Registered> current_;
+    std::optional<Vec2> pointer_;
+    std::optional<Vec2> pointer_at_last_frame_;
+    std::optional<Press> press_;
+    double time_ = 0.0;
+    Vec2 scroll_;
+
+    // This frame's outcomes.
+    // The topmost control of the last frame under the pointer; 0 when none
+    // was, and then any control that has the pointer inside counts.
+    Id hover_id_ = 0;
+    Id clicked_id_ = 0;
+    Vec2 click_pos_;
+    bool double_click_ = false;
+    Id drag_started_id_ = 0;
+    Id drag_stopped_id_ = 0;
+
+    Id last_click_id_ = 0;
+    double last_click_time_ = -1e9;
+    Id hover_since_id_ = 0;
+    double hover_since_ = 0.0;
+};
+
+}  // namespace qb::gui

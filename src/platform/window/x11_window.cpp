@@ -1,0 +1,337 @@
+#include "platform/window/x11_window.h"
+
+#include <epoxy/gl.h>
+#include <epoxy/glx.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/framework/logger.h"
+#include "platform/window/url_opener.h"
+#include "platform/window/x11_errors.h"
+
+namespace qb::window {
+namespace {
+
+// What the window shows until its first frame is drawn: the panel's colour,
+// so opening never flashes black or white.
+constexpr unsigned char BACKGROUND[3] = {11, 10, 16};
+
+bool has_extension(const char* list, std::string_view name) {
+    if (!list) return false;
+    std::string_view rest(list);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(' ');
+        if (rest.substr(0, end) == name) return true;
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+unsigned long channel(unsigned long mask, unsigned char value) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const unsigned long top = mask >> shift;
+    return ((value * top + 127) / 255) << shift;
+}
+
+unsigned long background_pixel(const XVisualInfo& vi) {
+    unsigned long p = channel(vi.red_mask, BACKGROUND[0]) | channel(vi.green_mask, BACKGROUND[1]) |
+                      channel(vi.blue_mask, BACKGROUND[2]);
+    if (vi.depth == 32) p |= 0xFFFFFFFFul & ~(vi.red_mask | vi.green_mask | vi.blue_mask);
+    return p;
+}
+
+// Makes a context current for a scope and puts back whatever the host had
+// current on this thread.
+class GlxCurrent {
+  public:
+    GlxCurrent(Display* display, GLXDrawable drawable, GLXContext context)
+        : display_(display),
+          outer_display_(glXGetCurrentDisplay()),
+          outer_draw_(glXGetCurrentDrawable()),
+          outer_read_(glXGetCurrentReadDrawable()),
+          outer_context_(glXGetCurrentContext()) {
+        ok_ = glXMakeContextCurrent(display, drawable, drawable, context);
+    }
+    ~GlxCurrent() {
+        if (outer_context_ && outer_display_) {
+            glXMakeContextCurrent(outer_display_, outer_draw_, outer_read_, outer_context_);
+        } else {
+            glXMakeContextCurrent(display_, None, None, nullptr);
+        }
+    }
+    GlxCurrent(const GlxCurrent&) = delete;
+    GlxCurrent& operator=(const GlxCurrent&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    Display* display_;
+    Display* outer_display_;
+    GLXDrawable outer_draw_;
+    GLXDrawable outer_read_;
+    GLXContext outer_context_;
+    bool ok_ = false;
+};
+
+unsigned cursor_glyph(fw::CursorIcon shape) {
+    switch (shape) {
+        case fw::CursorIcon::Grab: return XC_fleur;
+        case fw::CursorIcon::PointingHand: return XC_hand2;
+        case fw::CursorIcon::ResizeHorizontal: return XC_sb_h_double_arrow;
+        case fw::CursorIcon::ResizeVertical: return XC_sb_v_double_arrow;
+        case fw::CursorIcon::Default: break;
+    }
+    return XC_left_ptr;
+}
+
+}  // namespace
+
+struct X11Window::Impl {
+    Display* display = nullptr;
+    Colormap colormap = 0;
+    GLXContext context = nullptr;
+    int fd = -1;
+    std::map<fw::CursorIcon, Cursor> cursors;
+    fw::CursorIcon cursor = fw::CursorIcon::Default;
+    // Pointer buttons held, so leaving the window during a drag keeps it.
+    unsigned buttons_down = 0;
+    bool error_logged = false;
+};
+
+X11Window::X11Window(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height,
+                     std::shared_ptr<fw::HostEventLoop> loop)
+    : runner_(std::move(client), gui::Vec2{static_cast<float>(width), static_cast<float>(height)}),
+      width_(width),
+      height_(height),
+      loop_(std::move(loop)),
+      impl_(std::make_unique<Impl>()) {}
+
+X11Window::~X11Window() { close(); }
+
+std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t width, std::uint32_t height,
+                                           std::unique_ptr<WindowClient> client,
+                                           std::shared_ptr<fw::HostEventLoop> loop) {
+    auto fail = [](const char* why) {
+        fw::log(fw::LogLevel::Warn, std::string("editor: cannot open the window: ") + why);
+        return std::unique_ptr<X11Window>();
+    };
+    if (!loop || width == 0 || height == 0) return fail("no host event loop");
+    std::unique_ptr<X11Window> win(new X11Window(std::move(client), width, height, loop));
+    Impl& d = *win->impl_;
+
+    d.display = XOpenDisplay(nullptr);
+    if (!d.display) return fail("no connection to the X display");
+    watch_x_errors(d.display);
+
+    int glx_major = 0, glx_minor = 0;
+    if (!glXQueryVersion(d.display, &glx_major, &glx_minor) || glx_major < 1 || (glx_major == 1 && glx_minor < 3))
+        return fail("the X display has no GLX 1.3");
+
+    const auto parent_window = static_cast<Window>(parent & 0xFFFFFFFFu);
+    XWindowAttributes parent_attrs{};
+    const Status got = XGetWindowAttributes(d.display, parent_window, &parent_attrs);
+    XSync(d.display, False);
+    if (take_x_error(d.display) || !got) return fail("the host's window does not exist");
+    const int screen = XScreenNumberOfScreen(parent_attrs.screen);
+
+    const char* extensions = glXQueryExtensionsString(d.display, screen);
+    if (!has_extension(extensions, "GLX_ARB_create_context") ||
+        !has_extension(extensions, "GLX_ARB_create_context_profile"))
+        return fail("the X display offers no OpenGL 3.2 core context");
+
+    const int fb_attrs[] = {GLX_X_RENDERABLE, True,         GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,     GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE,   8,
+                            GLX_GREEN_SIZE,   8,            GLX_BLUE_SIZE,     8,              GLX_ALPHA_SIZE,
+                            8,                GLX_DEPTH_SIZE, 24,              GLX_STENCIL_SIZE, 8,
+                            GLX_DOUBLEBUFFER, True,         None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(d.display, screen, fb_attrs, &count);
+    if (!configs || count == 0) {
+        if (configs) XFree(configs);
+        return fail("the X display has no 8-bit RGBA double-buffered GL visual");
+    }
+    // A plain 24-bit visual without multisampling: a 32-bit one would make
+    // a compositor treat the window as translucent.
+    GLXFBConfig config = configs[0];
+    for (int i = 0; i < count; ++i) {
+        int samples = 0;
+        glXGetFBConfigAttrib(d.display, configs[i], GLX_SAMPLES, &samples);
+        XVisualInfo* vi = glXGetVisualFromFBConfig(d.display, configs[i]);
+        const bool plain = vi && vi->depth == 24 && samples == 0;
+        if (vi) XFree(vi);
+        if (plain) {
+            config = configs[i];
+            break;
+        }
+    }
+    XFree(configs);
+    XVisualInfo* vi = glXGetVisualFromFBConfig(d.display, config);
+    if (!vi) return fail("the X display has no visual for its GL configuration");
+
+    d.colormap = XCreateColormap(d.display, RootWindow(d.display, screen), vi->visual, AllocNone);
+    XSetWindowAttributes swa{};
+    swa.colormap = d.colormap;
+    swa.background_pixel = background_pixel(*vi);
+    swa.border_pixel = 0;
+    swa.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                     LeaveWindowMask | StructureNotifyMask;
+    win->window_ = XCreateWindow(d.display, parent_window, 0, 0, width, height, 0, vi->depth, InputOutput, vi->visual,
+                                 CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &swa);
+    XFree(vi);
+
+    const int context_attrs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
+                                 GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+    d.context = glXCreateContextAttribsARB(d.display, config, nullptr, True, context_attrs);
+    XSync(d.display, False);
+    if (take_x_error(d.display) || !d.context) return fail("no OpenGL 3.2 core context");
+
+    XMapWindow(d.display, win->window_);
+    XSync(d.display, False);
+    if (take_x_error(d.display)) return fail("the host's window went away");
+
+    {
+        GlxCurrent current(d.display, win->window_, d.context);
+        if (!current.ok()) return fail("the GL context cannot be made current");
+        // A swap that waits for the display would stall the host's main thread.
+        if (has_extension(extensions, "GLX_EXT_swap_control")) {
+            glXSwapIntervalEXT(d.display, win->window_, 0);
+        } else if (has_extension(extensions, "GLX_MESA_swap_control")) {
+            glXSwapIntervalMESA(0);
+        }
+        if (!win->runner_.init_gl()) return fail("the GL painter cannot be built");
+    }
+
+    d.fd = ConnectionNumber(d.display);
+    if (!loop->register_fd(d.fd)) return fail("the host does not watch the X connection");
+    win->fd_registered_ = true;
+    win->timer_ = loop->register_timer(FRAME_PERIOD_MS);
+    if (!win->timer_) return fail("the host does not run the frame timer");
+    XFlush(d.display);
+    return win;
+}
+
+void X11Window::close() {
+    if (timer_) loop_->unregister_timer(*timer_);
+    timer_.reset();
+    if (fd_registered_) loop_->unregister_fd(impl_->fd);
+    fd_registered_ = false;
+    Impl& d = *impl_;
+    if (!d.display) return;
+    if (d.context) {
+        {
+            // Without a drawable: the window may already have gone with the
+            // host's, and a 3.2 context needs none to free its objects.
+            GlxCurrent current(d.display, None, d.context);
+            if (current.ok()) runner_.release_gl();
+        }
+        glXDestroyContext(d.display, d.context);
+        d.context = nullptr;
+    }
+    if (window_ && alive_) XDestroyWindow(d.display, window_);
+    for (const auto& [shape, cursor] : d.cursors) XFreeCursor(d.display, cursor);
+    d.cursors.clear();
+    if (d.colormap) XFreeColormap(d.display, d.colormap);
+    XSync(d.display, False);
+    XCloseDisplay(d.display);
+    // After closing: errors the close itself raises are still ours.
+    unwatch_x_errors(d.display);
+    d.display = nullptr;
+}
+
+void X11Window::pump_events() {
+    Impl& d = *impl_;
+    while (alive_ && XPending(d.display) > 0) {
+        XEvent ev;
+        XNextEvent(d.display, &ev);
+        if (ev.xany.window != window_) continue;
+        switch (ev.type) {
+            case MotionNotify:
+                runner_.queue_input(
+                    fw::InputEvent::moved(static_cast<float>(ev.xmotion.x), static_cast<float>(ev.xmotion.y)));
+                break;
+            case EnterNotify:
+                runner_.queue_input(
+                    fw::InputEvent::moved(static_cast<float>(ev.xcrossing.x), static_cast<float>(ev.xcrossing.y)));
+                break;
+            case LeaveNotify:
+                if (d.buttons_down == 0) runner_.queue_input(fw::InputEvent::left());
+                break;
+            case ButtonPress:
+            case ButtonRelease: {
+                const bool press = ev.type == ButtonPress;
+                const auto x = static_cast<float>(ev.xbutton.x), y = static_cast<float>(ev.xbutton.y);
+                const unsigned b = ev.xbutton.button;
+                if (b >= 4 && b <= 7) {
+                    // Wheel notches come as presses of buttons 4 to 7: up,
+                    // down, left, right. Up moves the content down.
+                    if (!press) break;
+                    const float n = WHEEL_NOTCH_POINTS;
+                    const float dx = b == 6 ? n : b == 7 ? -n : 0.0f;
+                    const float dy = b == 4 ? n : b == 5 ? -n : 0.0f;
+                    runner_.queue_input(fw::InputEvent::moved(x, y));
+                    runner_.queue_input(fw::InputEvent::wheel(dx, dy));
+                    break;
+                }
+                if (b < 1 || b > 3) break;
+                const fw::PointerButton button = b == 1   ? fw::PointerButton::Primary
+                                                 : b == 3 ? fw::PointerButton::Secondary
+                                                          : fw::PointerButton::Middle;
+                if (press) {
+                    d.buttons_down |= 1u << b;
+                    runner_.queue_input(fw::InputEvent::press(x, y, button));
+                } else {
+                    d.buttons_down &= ~(1u << b);
+                    runner_.queue_input(fw::InputEvent::release(x, y, button));
+                }
+                break;
+            }
+            case DestroyNotify:
+                // Gone with the host's window: nothing more to draw into.
+                alive_ = false;
+                break;
+            default: break;
+        }
+    }
+}
+
+void X11Window::on_fd(int fd) {
+    if (impl_->display && fd == impl_->fd) pump_events();
+}
+
+void X11Window::on_timer(std::uint32_t timer_id) {
+    Impl& d = *impl_;
+    if (!d.display || !timer_ || timer_id != *timer_) return;
+    pump_events();
+    if (!alive_) return;
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    FrameRunner::Output out;
+    {
+        GlxCurrent current(d.display, window_, d.context);
+        if (!current.ok()) return;
+        out = runner_.run(now, static_cast<int>(width_), static_cast<int>(height_));
+        glXSwapBuffers(d.display, window_);
+    }
+    if (out.cursor != d.cursor) {
+        auto it = d.cursors.find(out.cursor);
+        if (it == d.cursors.end()) it = d.cursors.emplace(out.cursor, XCreateFontCursor(d.display, cursor_glyph(out.cursor))).first;
+        XDefineCursor(d.display, window_, it->second);
+        d.cursor = out.cursor;
+    }
+    XFlush(d.display);
+    if (take_x_error(d.display) && !d.error_logged) {
+        fw::log(fw::LogLevel::Warn, "editor: the X server refused a request of the window");
+        d.error_logged = true;
+    }
+    for (const std::string& url : out.urls) open_url(url);
+    reap_url_handlers();
+}
+
+}  // namespace qb::window

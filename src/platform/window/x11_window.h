@@ -1,0 +1,55 @@
+#pragma once
+// The editor window inside a host's X11 window: a child window with its own
+// display connection and a GLX 3.2 core context. Frames come from the host's
+// timer and X events from the host watching the connection's descriptor;
+// the window never draws outside those calls.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "platform/framework/editor.h"
+#include "platform/window/frame_runner.h"
+
+namespace qb::window {
+
+inline constexpr std::uint32_t FRAME_PERIOD_MS = 15;
+// Points of scroll per wheel notch.
+inline constexpr float WHEEL_NOTCH_POINTS = 40.0f;
+
+class X11Window final : public fw::EditorWindow {
+  public:
+    // Empty, with one log line, when anything on the way fails: no display,
+    // no GLX 3.2 core, a parent that is gone, or a host that will not run the
+    // timer or watch the descriptor. Nothing is left behind then.
+    static std::unique_ptr<X11Window> open(std::uint64_t parent, std::uint32_t width, std::uint32_t height,
+                                           std::unique_ptr<WindowClient> client,
+                                           std::shared_ptr<fw::HostEventLoop> loop);
+    ~X11Window() override;
+
+    void on_timer(std::uint32_t timer_id) override;
+    void on_fd(int fd) override;
+
+    unsigned long xid() const { return window_; }
+
+  private:
+    struct Impl;
+    X11Window(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height,
+              std::shared_ptr<fw::HostEventLoop> loop);
+    void pump_events();
+    void close();
+
+    FrameRunner runner_;
+    std::uint32_t width_;
+    std::uint32_t height_;
+    std::shared_ptr<fw::HostEventLoop> loop_;
+    std::unique_ptr<Impl> impl_;
+    unsigned long window_ = 0;
+    std::optional<std::uint32_t> timer_;
+    bool fd_registered_ = false;
+    bool alive_ = true;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace qb::window

@@ -1,0 +1,270 @@
+// The editor object, its build step and its frames, through offscreen windows.
+#include "editor/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "editor/assets.h"
+#include "editor/editor_fonts.h"
+#include "editor/editor_frames.h"
+#include "editor/logo.h"
+#include "editor/theme.h"
+#include "editor/ui_state.h"
+#include "lib/down_tuner_params.h"
+#include "platform/window/egl_offscreen.h"
+#include "platform/window/gui_editor.h"
+#include "scope/scope.h"
+#include "support/offscreen.h"
+#include "support/recording_context.h"
+
+using namespace qb;
+using testsupport::pixel_at;
+using testsupport::Rgba;
+
+namespace {
+
+using EditorObject = window::GuiEditor<UiState>;
+
+struct Instance {
+    std::shared_ptr<DownTunerParams> params = DownTunerParams::create();
+    std::shared_ptr<Scope> scope = Scope::create();
+    std::unique_ptr<fw::Editor> editor = create_editor(params, scope);
+
+    UiState& ui() { return dynamic_cast<EditorObject&>(*editor).shared()->state; }
+
+    std::unique_ptr<window::OffscreenWindow> open() {
+        testsupport::use_surfaceless_egl();
+        auto win = editor->open_offscreen(std::make_shared<testsupport::RecordingContext>());
+        return std::unique_ptr<window::OffscreenWindow>(dynamic_cast<window::OffscreenWindow*>(win.release()));
+    }
+};
+
+TEST(Editor, AWindowShowsThePanelAcrossItsWholeSize) {
+    Instance inst;
+    EXPECT_EQ(inst.editor->size(), (std::pair<std::uint32_t, std::uint32_t>{720, 424}));
+    EXPECT_FALSE(inst.editor->scale().has_value());
+    EXPECT_TRUE(inst.editor->can_open(fw::ParentKind::X11Window));
+    EXPECT_FALSE(inst.editor->can_open(fw::ParentKind::MacView));
+    auto win = inst.open();
+    ASSERT_TRUE(win);
+    EXPECT_EQ(win->width(), 720u);
+    EXPECT_EQ(win->height(), 424u);
+    win->frame({}, 0.0);
+    win->frame({}, 0.015);
+    const auto px = win->read_rgba();
+    testsupport::save_png_if_asked("editor_frame", px, 720, 424);
+    for (auto [x, y] : {std::pair{0u, 0u}, {5u, 5u}, {360u, 212u}, {719u, 423u}, {700u, 410u}})
+        EXPECT_EQ(pixel_at(px, 720, x, y), (Rgba{11, 10, 16, 255})) << x << "," << y;
+    // The logo in the header's corner: light letters and the red ring, the
+    // letters tinted to 225 of 255.
+    int light = 0, red = 0, brightest = 0;
+    for (std::uint32_t y = 11; y < 37; ++y) {
+        for (std::uint32_t x = 14; x < 106; ++x) {
+            const Rgba c = pixel_at(px, 720, x, y);
+            if (c.r > 150 && c.g > 150) ++light;
+            if (c.r > 150 && c.g < 60) ++red;
+            brightest = std::max(brightest, c.g);
+        }
+    }
+    EXPECT_GT(light, 100);
+    EXPECT_GT(red, 10);
+    EXPECT_LE(brightest, 214);
+    for (std::uint32_t x = 108; x < 720; x += 7) EXPECT_EQ(pixel_at(px, 720, x, 24), (Rgba{11, 10, 16, 255})) << x;
+}
+
+TEST(Editor, WithoutALogoTheHeaderShowsTheMakersName) {
+    struct Client final : window::WindowClient {
+        std::shared_ptr<DownTunerParams> params = DownTunerParams::create();
+        std::shared_ptr<Scope> scope = Scope::create();
+        testsupport::RecordingContext context;
+        UiState ui = UiState::create();
+        void build(gui::Context& c) override { c.set_fonts(editor_font_definitions()); }
+        void frame(gui::Context& c) override { update_editor(*params, *scope, c, context, ui); }
+    };
+    testsupport::use_surfaceless_egl();
+    auto win = window::OffscreenWindow::open(720, 424, std::make_unique<Client>());
+    ASSERT_TRUE(win);
+    win->frame({}, 0.0);
+    win->frame({}, 0.015);
+    const auto px = win->read_rgba();
+    testsupport::save_png_if_asked("editor_no_logo", px, 720, 424);
+    int lit = 0;
+    for (std::uint32_t y = 14; y < 32; ++y)
+        for (std::uint32_t x = 14; x < 100; ++x) lit += pixel_at(px, 720, x, y).r > 120;
+    EXPECT_GT(lit, 40);
+    EXPECT_EQ(pixel_at(px, 720, 300, 24), (Rgba{11, 10, 16, 255}));
+}
+
+TEST(Editor, TheEditorStateKnowsWhileAWindowIsOpen) {
+    Instance inst;
+    EXPECT_FALSE(inst.params->editor_state->is_open());
+    {
+        auto win = inst.open();
+        ASSERT_TRUE(win);
+        EXPECT_TRUE(inst.params->editor_state->is_open());
+    }
+    EXPECT_FALSE(inst.params->editor_state->is_open());
+}
+
+TEST(Editor, OpeningInstallsFontsThemeAndANewLogoEachTime) {
+    Instance inst;
+    std::uint64_t first_logo = 0;
+    {
+        auto win = inst.open();
+        ASSERT_TRUE(win);
+        win->frame({}, 0.0);
+        gui::Context& gui = win->runner().gui();
+        const auto& families = gui.fonts().definitions().families;
+        EXPECT_EQ(families.at("mono-bold"), std::vector<std::string>{"jbm-bold"});
+        EXPECT_EQ(families.at("title"), std::vector<std::string>{"space-grotesk"});
+        EXPECT_FLOAT_EQ(gui.style().tooltip_width, 250.0f);
+        ASSERT_TRUE(inst.ui().logo.has_value());
+        EXPECT_EQ(inst.ui().logo->size(), (gui::Vec2{640, 199}));
+        const auto* tex = gui.textures().find(inst.ui().logo->key());
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(tex->name, "tessaloom-logo");
+        EXPECT_EQ(tex->options.wrap, gui::TextureWrap::ClampToEdge);
+        EXPECT_FALSE(tex->options.mipmaps);
+        EXPECT_EQ(win->runner().painter()->texture_count(), 2u);
+        first_logo = inst.ui().logo->key();
+        inst.ui().scope_gain = 3.55f;
+        inst.ui().in_trace[699] = 0.25f;
+        inst.ui().wheel_remainder = -10.0f;
+    }
+    // The window and with it the texture are gone; the state is not.
+    EXPECT_EQ(inst.ui().scope_gain, 3.55f);
+    auto win = inst.open();
+    ASSERT_TRUE(win);
+    win->frame({}, 0.0);
+    ASSERT_TRUE(inst.ui().logo.has_value());
+    EXPECT_NE(inst.ui().logo->key(), first_logo);
+    EXPECT_EQ(win->runner().gui().textures().size(), 1u);
+    EXPECT_EQ(win->runner().gui().fonts().definitions().families.count("mono-medium"), 1u);
+    EXPECT_EQ(inst.ui().scope_gain, 3.55f);
+    EXPECT_EQ(inst.ui().in_trace[699], 0.25f);
+    EXPECT_EQ(inst.ui().wheel_remainder, -10.0f);
+    EXPECT_EQ(inst.ui().in_trace.size(), TRACE_LEN);
+}
+
+TEST(Editor, TwoInstancesOpenAtOnceInAnyOrder) {
+    Instance a, b;
+    auto wa = a.open();
+    auto wb = b.open();
+    ASSERT_TRUE(wa && wb);
+    for (int i = 0; i < 3; ++i) {
+        wa->frame({}, i * 0.015);
+        wb->frame({}, i * 0.015);
+    }
+    EXPECT_NE(a.ui().logo->key(), b.ui().logo->key());
+    wa.reset();
+    wb->frame({}, 1.0);
+    EXPECT_EQ(pixel_at(wb->read_rgba(), 720, 100, 100), (Rgba{11, 10, 16, 255}));
+    wa = a.open();
+    ASSERT_TRUE(wa);
+    wa->frame({}, 2.0);
+    wb.reset();
+    wa->frame({}, 2.1);
+    EXPECT_EQ(pixel_at(wa->read_rgba(), 720, 100, 100), (Rgba{11, 10, 16, 255}));
+}
+
+TEST(EditorFonts, TheToolkitsMonospaceFamilyUsesJetBrainsMonoRegularFirst) {
+    const gui::FontDefinitions d = editor_font_definitions();
+    const auto& mono = d.families.at(gui::MONOSPACE_FAMILY);
+    ASSERT_EQ(mono.size(), 2u);
+    EXPECT_EQ(mono[0], "jbm-regular");
+    EXPECT_EQ(mono[1], gui::BUILTIN_FONT_ID);
+    EXPECT_EQ(d.families.at(gui::PROPORTIONAL_FAMILY), std::vector<std::string>{gui::BUILTIN_FONT_ID});
+    for (const EditorFontEntry& e : EDITOR_FONTS) EXPECT_EQ(d.families.at(e.family), std::vector<std::string>{e.data_id});
+}
+
+TEST(EditorFonts, TheEmbeddedFontsAreTheAssetFilesUsedInPlace) {
+    const std::pair<const char*, const char*> files[] = {{"jbm-regular", "JetBrainsMono-Regular.ttf"},
+                                                         {"jbm-medium", "JetBrainsMono-Medium.ttf"},
+                                                         {"jbm-bold", "JetBrainsMono-Bold.ttf"},
+                                                         {"space-grotesk", "SpaceGrotesk-Bold.ttf"}};
+    for (const auto& [id, file] : files) {
+        SCOPED_TRACE(id);
+        std::ifstream in(std::string(QB_ASSETS_DIR) + "/fonts/" + file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto embedded = embedded_font(id);
+        ASSERT_EQ(embedded.size(), bytes.size());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), embedded.begin()));
+        // The definitions point at the library's data, not at a copy.
+        EXPECT_EQ(editor_font_definitions().font_data.at(id).ttf.data(), embedded.data());
+    }
+    EXPECT_TRUE(embedded_font("other").empty());
+}
+
+TEST(Logo, ADocumentWithoutHeightOrThatDoesNotReadGivesNoTexture) {
+    gui::Context gui(gui::Vec2{720, 424});
+    EXPECT_FALSE(rasterise_logo(gui, R"(<svg viewBox="0 0 1600 0"><path d="M0 0 H10 V10Z"/></svg>)").has_value());
+    EXPECT_FALSE(rasterise_logo(gui, "not a document").has_value());
+    EXPECT_EQ(gui.textures().size(), 0u);
+    const auto logo = rasterise_logo(gui, embedded_logo_svg());
+    ASSERT_TRUE(logo.has_value());
+    EXPECT_EQ(logo->size(), (gui::Vec2{640, 199}));
+    EXPECT_EQ(gui.textures().size(), 1u);
+}
+
+TEST(Theme, SetsTheTooltipLookAndNothingElse) {
+    gui::Style s;
+    const gui::Style before = s;
+    apply_theme(s);
+    EXPECT_EQ(s.dark, before.dark);
+    EXPECT_FLOAT_EQ(s.tooltip_width, 250.0f);
+    EXPECT_EQ(s.body.family, "mono");
+    EXPECT_FLOAT_EQ(s.body.size, 9.5f);
+    EXPECT_EQ(s.window_fill, gui::Colour::rgb(26, 25, 32));
+    EXPECT_EQ(s.window_stroke.colour, gui::Colour::rgb(44, 41, 53));
+    EXPECT_FLOAT_EQ(s.window_stroke.width, 1.0f);
+    EXPECT_FLOAT_EQ(s.window_corner_radius, 8.0f);
+    EXPECT_EQ(s.noninteractive_fg_stroke.colour, gui::Colour::rgb(215, 215, 215));
+}
+
+// A hovered control's tooltip in the editor's theme: light grey text on the
+// window fill, outlined, no wider than 250 points of text.
+TEST(Theme, TooltipsShowInTheEditorsLook) {
+    struct Client final : window::WindowClient {
+        UiState ui = UiState::create();
+        void build(gui::Context& c) override { build_editor(c, ui); }
+        void frame(gui::Context& c) override {
+            c.layer_painter().rect_filled(gui::Rect{{0, 0}, c.screen_size()}, 0, gui::Colour::rgb(11, 10, 16));
+            const auto r = c.interact(gui::Rect::from_corners(10, 10, 100, 100), gui::make_id("tip"), gui::Sense::Hover);
+            c.show_tooltip(r, "Drag, click a value or use the mouse wheel. A long text wraps inside the tooltip's width "
+                              "so that it stays readable next to the control.");
+        }
+    };
+    testsupport::use_surfaceless_egl();
+    auto win = window::OffscreenWindow::open(720, 424, std::make_unique<Client>());
+    ASSERT_TRUE(win);
+    const fw::InputEvent at[] = {fw::InputEvent::moved(50, 50)};
+    win->frame(at, 0.0);
+    for (int i = 1; i <= 60; ++i) win->frame({}, i * 0.015);
+    const auto px = win->read_rgba();
+    testsupport::save_png_if_asked("editor_tooltip", px, 720, 424);
+    int fill = 0, outline = 0, text = 0, brightest = 0, min_x = 720, max_x = 0;
+    for (std::uint32_t y = 0; y < 424; ++y) {
+        for (std::uint32_t x = 0; x < 720; ++x) {
+            const Rgba c = pixel_at(px, 720, x, y);
+            if (c == Rgba{26, 25, 32, 255}) {
+                ++fill;
+                min_x = std::min<int>(min_x, static_cast<int>(x));
+                max_x = std::max<int>(max_x, static_cast<int>(x));
+            }
+            if (c == Rgba{44, 41, 53, 255}) ++outline;
+            if (c.r >= 150) ++text;
+            brightest = std::max(brightest, c.r);
+        }
+    }
+    EXPECT_GT(fill, 5000);
+    EXPECT_GT(outline, 100);
+    EXPECT_GT(text, 50);
+    EXPECT_GE(brightest, 190);  // thin stems of the 215 grey, and nothing brighter
+    EXPECT_LE(brightest, 216);
+    EXPECT_LE(max_x - min_x, 250 + 2 * 8 + 2);  // text width, padding and outline
+    EXPECT_GT(max_x - min_x, 200);              // the long text did wrap at the width
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "platform/gui/interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace qb::gui;
+using qb::fw::InputEvent;
+
+namespace {
+
+struct Control {
+    Rect rect;
+    Id id;
+    Sense sense;
+};
+
+// Runs frames against a fixed set of controls, registered in order.
+struct Frames {
+    explicit Frames(std::vector<Control> c) : controls(std::move(c)) {}
+    std::vector<Control> controls;
+    Interaction in;
+    double t = 0.0;
+
+    std::vector<Response> frame(std::vector<InputEvent> events = {}, double dt = 0.015) {
+        t += dt;
+        in.begin_frame(events, t);
+        std::vector<Response> out;
+        for (const Control& c : controls) out.push_back(in.interact(c.rect, c.id, c.sense));
+        in.end_frame();
+        return out;
+    }
+};
+
+const Rect BOX = Rect::from_corners(10, 10, 50, 30);
+
+TEST(Interaction, ClickIsAPressAndReleaseInPlace) {
+    Frames f({{BOX, make_id("box"), Sense::Click}});
+    f.frame({InputEvent::moved(20, 20)});
+    auto held = f.frame({InputEvent::press(20, 20)});
+    EXPECT_TRUE(held[0].is_pointer_button_down_on);
+    EXPECT_FALSE(held[0].clicked);
+    auto up = f.frame({InputEvent::moved(24, 22), InputEvent::release(24, 22)});
+    EXPECT_TRUE(up[0].clicked);
+    EXPECT_FALSE(up[0].double_clicked);
+    EXPECT_FALSE(up[0].is_pointer_button_down_on);
+    ASSERT_TRUE(up[0].interact_pointer_pos.has_value());
+    EXPECT_EQ(*up[0].interact_pointer_pos, (Vec2{24, 22}));
+    EXPECT_FALSE(f.frame()[0].clicked);  // only in the frame of the release
+}
+
+TEST(Interaction, NoClickAfterMovingAwayOrReleasingOutside) {
+    struct Case {
+        const char* what;
+        Vec2 press, release;
+    };
+    const Case cases[] = {
+        {"moved as far as the threshold", {20, 20}, {20 + DRAG_THRESHOLD, 20}},
+        {"released just outside", {48, 20}, {51, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frames f({{BOX, make_id("box"), Sense::Click}});
+        f.frame({InputEvent::moved(c.press.x, c.press.y)});
+        f.frame({InputEvent::press(c.press.x, c.press.y)});
+        auto up = f.frame({InputEvent::release(c.release.x, c.release.y)});
+        EXPECT_FALSE(up[0].clicked);
+    }
+}
+
+TEST(Interaction, DoubleClickIsTheSecondOfTwoQuickClicks) {
+    Frames f({{BOX, make_id("box"), Sense::ClickAndDrag}});
+    f.frame({InputEvent::moved(20, 20)});
+    auto first = f.frame({InputEvent::press(20, 20), InputEvent::release(20, 20)}, 0.05);
+    EXPECT_TRUE(first[0].clicked);
+    EXPECT_FALSE(first[0].double_clicked);
+    auto second = f.frame({InputEvent::press(21, 20), InputEvent::release(21, 20)}, 0.2);
+    EXPECT_TRUE(second[0].clicked);
+    EXPECT_TRUE(second[0].double_clicked);
+    // A third quick click starts a new pair.
+    auto third = f.frame({InputEvent::press(21, 20), InputEvent::release(21, 20)}, 0.1);
+    EXPECT_TRUE(third[0].clicked);
+    EXPECT_FALSE(third[0].double_clicked);
+    // Too slow for a pair.
+    auto slow = f.frame({InputEvent::press(21, 20), InputEvent::release(21, 20)}, DOUBLE_CLICK_SECONDS + 0.05);
+    EXPECT_FALSE(slow[0].double_clicked);
+}
+
+TEST(Interaction, DragStartsPastTheThresholdAndCountsTheWholeMovement) {
+    Frames f({{BOX, make_id("box"), Sense::ClickAndDrag}});
+    f.frame({InputEvent::moved(20, 20)});
+    f.frame({InputEvent::press(20, 20)});
+    auto small = f.frame({InputEvent::moved(20, 17)});
+    EXPECT_FALSE(small[0].dragged);
+    auto start = f.frame({InputEvent::moved(20, 11)});
+    EXPECT_TRUE(start[0].drag_started);
+    EXPECT_TRUE(start[0].dragged);
+    EXPECT_EQ(start[0].drag_delta, (Vec2{0, -9}));
+    // Dragged outside the rectangle still drags, with this frame's movement.
+    auto on = f.frame({InputEvent::moved(20, 4)});
+    EXPECT_FALSE(on[0].drag_started);
+    EXPECT_TRUE(on[0].dragged);
+    EXPECT_EQ(on[0].drag_delta, (Vec2{0, -7}));
+    ASSERT_TRUE(on[0].interact_pointer_pos.has_value());
+    auto still = f.frame();
+    EXPECT_TRUE(still[0].dragged);
+    EXPECT_EQ(still[0].drag_delta, (Vec2{0, 0}));
+    auto stop = f.frame({InputEvent::release(20, 4)});
+    EXPECT_TRUE(stop[0].drag_stopped);
+    EXPECT_FALSE(stop[0].dragged);
+    EXPECT_FALSE(stop[0].clicked);
+}
+
+TEST(Interaction, ClickSenseNeverDrags) {
+    Frames f({{BOX, make_id("box"), Sense::Click}});
+    f.frame({InputEvent::moved(20, 20)});
+    f.frame({InputEvent::press(20, 20)});
+    auto moved = f.frame({InputEvent::moved(40, 20)});
+    EXPECT_FALSE(moved[0].drag_started);
+    EXPECT_FALSE(moved[0].dragged);
+    EXPECT_TRUE(moved[0].is_pointer_button_down_on);
+}
+
+TEST(Interaction, TheLaterRegisteredRectangleIsOnTop) {
+    const Id under = make_id("under"), over = make_id("over");
+    Frames f({{Rect::from_corners(0, 0, 100, 100), under, Sense::ClickAndDrag},
+              {Rect::from_corners(40, 40, 60, 60), over, Sense::Click}});
+    f.frame({InputEvent::moved(50, 50)});
+    auto r = f.frame();
+    EXPECT_FALSE(r[0].hovered);
+    EXPECT_TRUE(r[1].hovered);
+    f.frame({InputEvent::press(50, 50)});
+    r = f.frame({InputEvent::release(50, 50)});
+    EXPECT_FALSE(r[0].clicked);
+    EXPECT_TRUE(r[1].clicked);
+    // Outside the upper one the lower one is hovered.
+    r = f.frame({InputEvent::moved(10, 10)});
+    EXPECT_TRUE(r[0].hovered);
+    EXPECT_FALSE(r[1].hovered);
+}
+
+TEST(Interaction, WhileHeldOnlyThePressedControlIsHovered) {
+    const Id a = make_id("a"), b = make_id("b");
+    Frames f({{Rect::from_corners(0, 0, 20, 20), a, Sense::ClickAndDrag},
+              {Rect::from_corners(30, 0, 50, 20), b, Sense::Click}});
+    f.frame({InputEvent::moved(10, 10)});
+    f.frame({InputEvent::press(10, 10)});
+    auto r = f.frame({InputEvent::moved(40, 10)});
+    EXPECT_FALSE(r[0].hovered);  // pointer outside it
+    EXPECT_FALSE(r[1].hovered);  // not the pressed one
+    EXPECT_TRUE(r[0].dragged);
+    r = f.frame({InputEvent::release(40, 10)});
+    EXPECT_FALSE(r[1].clicked);
+    r = f.frame();
+    EXPECT_TRUE(r[1].hovered);
+}
+
+TEST(Interaction, WheelDistanceIsTheSumOfTheFrame) {
+    Frames f({{BOX, make_id("box"), Sense::Hover}});
+    f.frame({InputEvent::moved(20, 20), InputEvent::wheel(0, 40), InputEvent::wheel(3, -10)});
+    EXPECT_EQ(f.in.raw_scroll_delta(), (Vec2{3, 30}));  // still readable after the frame
+    f.frame();
+    EXPECT_EQ(f.in.raw_scroll_delta(), (Vec2{0, 0}));
+}
+
+TEST(Interaction, HoverTimeCountsFromWhenTheControlCameUnderThePointer) {
+    const Id id = make_id("box");
+    Frames f({{BOX, id, Sense::Hover}});
+    f.frame({InputEvent::moved(20, 20)});
+    // Counted from the first frame that knows the control is under the pointer.
+    f.frame({}, 0.2);
+    f.frame({}, 0.4);
+    EXPECT_NEAR(f.in.hovered_for(id), 0.4, 1e-9);
+    f.frame({InputEvent::left()});
+    EXPECT_EQ(f.in.hovered_for(id), 0.0);
+}
+
+TEST(Interaction, IdsFromTextsAndPairsAreStableAndDistinct) {
+    EXPECT_EQ(make_id("fine"), make_id("fine"));
+    EXPECT_NE(make_id("fine"), make_id("low-cut"));
+    EXPECT_EQ(make_id("input", "L"), make_id("input", "L"));
+    EXPECT_NE(make_id("input", "L"), make_id("input", "R"));
+    EXPECT_NE(make_id("input", "L"), make_id("mode", "L"));
+    EXPECT_NE(make_id(""), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The X11 window shell under a private Xvfb: embedding, frames only from the
+// host's timer, failures that leave nothing behind, and a host window that
+// disappears underneath.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/window/egl_offscreen.h"
+#include "platform/window/x11_window.h"
+#include "support/offscreen.h"
+#include "support/xvfb.h"
+
+#include "support/x11_capture.h"  // last: Xlib's macros
+
+using namespace qb;
+using testsupport::Rgba;
+
+namespace {
+
+struct FakeLoop final : fw::HostEventLoop {
+    std::vector<std::uint32_t> timers;
+    std::vector<std::uint32_t> periods;
+    std::vector<int> fds;
+    bool accept_timers = true;
+    std::uint32_t next = 7;
+
+    std::optional<std::uint32_t> register_timer(std::uint32_t period_ms) override {
+        if (!accept_timers) return std::nullopt;
+        timers.push_back(next);
+        periods.push_back(period_ms);
+        return next++;
+    }
+    void unregister_timer(std::uint32_t id) override { std::erase(timers, id); }
+    bool register_fd(int fd) override {
+        fds.push_back(fd);
+        return true;
+    }
+    void unregister_fd(int fd) override { std::erase(fds, fd); }
+};
+
+// Draws the same picture every frame: fills, a disc, a line and text.
+struct Picture final : window::WindowClient {
+    int* builds;
+    int* frames;
+    Picture(int* b, int* f) : builds(b), frames(f) {}
+    void build(gui::Context&) override { ++*builds; }
+    void frame(gui::Context& c) override {
+        ++*frames;
+        const gui::Painter p = c.layer_painter();
+        p.rect_filled(gui::Rect{{0, 0}, c.screen_size()}, 0, gui::Colour::rgb(11, 10, 16));
+        p.rect_filled(gui::Rect::from_corners(40, 40, 300, 200), 12, gui::Colour::rgb(26, 25, 32));
+        p.circle_filled(gui::Vec2{500, 200}, 60, gui::Colour::rgb(232, 23, 58));
+        p.line_segment(gui::Vec2{20, 400}, gui::Vec2{700, 300}, gui::Stroke{3, gui::Colour::rgb(25, 211, 240)});
+        gui::LayoutJob job;
+        job.append("QUILLBEND 1.0.2", 0, gui::TextFormat{gui::PROPORTIONAL_FAMILY, 20, 1, gui::WHITE});
+        p.galley(gui::Vec2{60, 80}, c.layout(job));
+    }
+};
+
+class X11Window : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (testsupport::Xvfb::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        parent = make_parent();
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    Window make_parent() {
+        const Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 720, 424, 0, 0, 0);
+        XMapWindow(display, w);
+        XSync(display, False);
+        return w;
+    }
+
+    std::vector<Window> children(Window w) { return testsupport::child_windows(display, w); }
+    std::vector<std::uint8_t> capture(Window w) { return testsupport::capture_window(display, w, 720, 424); }
+
+    std::unique_ptr<window::X11Window> open(std::shared_ptr<FakeLoop> loop, Window in) {
+        return window::X11Window::open(in, 720, 424, std::make_unique<Picture>(&builds, &frames), loop);
+    }
+
+    Display* display = nullptr;
+    Window parent = 0;
+    int builds = 0;
+    int frames = 0;
+};
+
+TEST_F(X11Window, EmbedsAsAChildAndDrawsOnlyOnTheHostsTimer) {
+    auto loop = std::make_shared<FakeLoop>();
+    auto win = open(loop, parent);
+    ASSERT_TRUE(win);
+    // Opening runs no frame and no build step: those wait for the timer.
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(frames, 0);
+    ASSERT_EQ(loop->timers.size(), 1u);
+    EXPECT_EQ(loop->periods[0], 15u);
+    EXPECT_EQ(loop->fds.size(), 1u);
+    const auto kids = children(parent);
+    ASSERT_EQ(kids.size(), 1u);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, kids[0], &a);
+    EXPECT_EQ(a.map_state, IsViewable);
+    EXPECT_EQ(a.width, 720);
+    EXPECT_EQ(a.height, 424);
+    // Before the first frame the window shows the panel's colour.
+    const auto blank = capture(kids[0]);
+    EXPECT_EQ(testsupport::pixel_at(blank, 720, 360, 212), (Rgba{11, 10, 16, 255}));
+
+    win->on_timer(loop->timers[0] + 1);
+    EXPECT_EQ(frames, 0);
+    win->on_timer(loop->timers[0]);
+    win->on_fd(loop->fds[0]);
+    win->on_timer(loop->timers[0]);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(frames, 2);
+
+    win.reset();
+    EXPECT_TRUE(loop->timers.empty());
+    EXPECT_TRUE(loop->fds.empty());
+    EXPECT_TRUE(children(parent).empty());
+}
+
+TEST_F(X11Window, TheScreenShowsTheSameFrameAsTheOffscreenWindow) {
+    auto loop = std::make_shared<FakeLoop>();
+    auto win = open(loop, parent);
+    ASSERT_TRUE(win);
+    for (int i = 0; i < 3; ++i) win->on_timer(loop->timers[0]);
+    const auto kids = children(parent);
+    ASSERT_EQ(kids.size(), 1u);
+    const auto screen = capture(kids[0]);
+
+    testsupport::use_surfaceless_egl();
+    int b = 0, f = 0;
+    auto off = window::OffscreenWindow::open(720, 424, std::make_unique<Picture>(&b, &f));
+    ASSERT_TRUE(off);
+    for (int i = 0; i < 3; ++i) off->frame({}, i * 0.015);
+    const auto offscreen = off->read_rgba();
+    testsupport::save_png_if_asked("x11_screen", screen, 720, 424);
+    testsupport::save_png_if_asked("x11_offscreen", offscreen, 720, 424);
+    int differing = 0;
+    for (std::size_t i = 0; i < screen.size(); i += 4) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(screen[i + k] - offscreen[i + k]));
+        if (d > 8) ++differing;
+    }
+    EXPECT_LT(differing, 720 * 424 / 500);
+    EXPECT_EQ(testsupport::pixel_at(screen, 720, 500, 200), (Rgba{232, 23, 58, 255}));
+}
+
+TEST_F(X11Window, FailuresLeaveNothingBehindAndALaterOpenWorks) {
+    struct Case {
+        const char* what;
+        bool no_display;
+        bool refuse_timer;
+        Window in;
+    };
+    const Case cases[] = {
+        {"no display", true, false, parent},
+        {"a parent that does not exist", false, false, 0x3fffff0},
+        {"a host that runs no timer", false, true, parent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saved = std::getenv("DISPLAY");
+        if (c.no_display) unsetenv("DISPLAY");
+        auto loop = std::make_shared<FakeLoop>();
+        loop->accept_timers = !c.refuse_timer;
+        auto win = open(loop, c.in);
+        setenv("DISPLAY", saved.c_str(), 1);
+        EXPECT_FALSE(win);
+        EXPECT_TRUE(loop->timers.empty());
+        EXPECT_TRUE(loop->fds.empty());
+        EXPECT_TRUE(children(parent).empty());
+    }
+    auto loop = std::make_shared<FakeLoop>();
+    auto win = open(loop, parent);
+    ASSERT_TRUE(win);
+    win->on_timer(loop->timers[0]);
+    EXPECT_EQ(frames, 1);
+}
+
+int g_other_errors = 0;
+int count_error(Display*, XErrorEvent*) {
+    ++g_other_errors;
+    return 0;
+}
+
+TEST_F(X11Window, AHostWindowThatVanishesIsSurvivedAndOtherErrorsStayTheHosts) {
+    XErrorHandler before = XSetErrorHandler(count_error);
+    auto loop = std::make_shared<FakeLoop>();
+    auto win = open(loop, parent);
+    ASSERT_TRUE(win);
+    win->on_timer(loop->timers[0]);
+
+    // An error on the host's own connection still reaches the host's handler.
+    XMapWindow(display, 0x3fffff1);
+    XSync(display, False);
+    EXPECT_EQ(g_other_errors, 1);
+
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    for (int i = 0; i < 3; ++i) {
+        win->on_fd(loop->fds[0]);
+        win->on_timer(loop->timers[0]);
+    }
+    win.reset();
+    EXPECT_TRUE(loop->timers.empty());
+    // Ours is gone again: the host's handler is the one in force.
+    EXPECT_EQ(XSetErrorHandler(before), count_error);
+}
+
+TEST_F(X11Window, TwoWindowsOpenAtOnceCloseInAnyOrder) {
+    const Window second_parent = make_parent();
+    auto loop_a = std::make_shared<FakeLoop>();
+    auto loop_b = std::make_shared<FakeLoop>();
+    auto a = open(loop_a, parent);
+    auto b = open(loop_b, second_parent);
+    ASSERT_TRUE(a && b);
+    for (int i = 0; i < 3; ++i) {
+        a->on_timer(loop_a->timers[0]);
+        b->on_timer(loop_b->timers[0]);
+    }
+    a.reset();
+    b->on_timer(loop_b->timers[0]);
+    const auto kids = children(second_parent);
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(testsupport::pixel_at(capture(kids[0]), 720, 500, 200), (Rgba{232, 23, 58, 255}));
+    a = open(loop_a, parent);
+    ASSERT_TRUE(a);
+    a->on_timer(loop_a->timers[0]);
+    b.reset();
+    a->on_timer(loop_a->timers[0]);
+    EXPECT_EQ(frames, 3 + 1 + 3 + 2);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The editor window of the built plug-in as a host opens it: through
+// "clap.gui" into an X11 window of a private Xvfb, frames from the host's
+// timer and events from its descriptor watch, and through the plug-in's
+// offscreen extension.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "host/host_fixture.h"
+#include "host/offscreen_editor.h"
+#include "support/offline_update_check.h"
+#include "support/offscreen.h"
+#include "support/xvfb.h"
+
+#include "support/x11_capture.h"  // last: Xlib's macros
+
+namespace qb::testhost {
+namespace {
+
+const clap_plugin_gui_t* gui_of(const PluginInstance& p) { return p.ext<clap_plugin_gui_t>(CLAP_EXT_GUI); }
+
+TEST(GuiCreate, NeedsTheHostsTimerAndDescriptorServices) {
+    struct Case {
+        bool timers, fds;
+        bool created;
+    };
+    const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}, {false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.timers) + std::to_string(c.fds));
+        HostOptions o;
+        o.timer_support = c.timers;
+        o.posix_fd_support = c.fds;
+        FakeHost host(o);
+        PluginInstance p(library(), host);
+        ASSERT_TRUE(p);  // init succeeds without them
+        const auto* gui = gui_of(p);
+        EXPECT_EQ(gui->create(p.get(), "x11", false), c.created);
+        EXPECT_FALSE(gui->create(p.get(), "x11", true));
+        EXPECT_FALSE(gui->create(p.get(), "cocoa", false));
+        EXPECT_FALSE(gui->create(p.get(), nullptr, false));
+        gui->destroy(p.get());
+    }
+}
+
+class GuiWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::keep_update_check_offline();
+        if (testsupport::Xvfb::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 720, 424, 0, 0, 0);
+        XMapWindow(display, parent);
+        XSync(display, False);
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    clap_window_t window(const char* api = CLAP_WINDOW_API_X11) {
+        clap_window_t w{};
+        w.api = api;
+        w.x11 = parent;
+        return w;
+    }
+
+    std::vector<Window> children() { return testsupport::child_windows(display, parent); }
+    std::vector<std::uint8_t> capture(Window w) { return testsupport::capture_window(display, w, 720, 424); }
+
+    Display* display = nullptr;
+    Window parent = 0;
+};
+
+TEST_F(GuiWindow, OpensClosesAndOpensAgain) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    const clap_window_t w = window();
+    EXPECT_FALSE(gui->show(p.get()));
+    ASSERT_TRUE(gui->create(p.get(), "x11", false));
+    ASSERT_TRUE(gui->set_parent(p.get(), &w));
+    EXPECT_EQ(host.timers().size(), 1u);
+    EXPECT_EQ(host.count("timer_support.register(15)"), 1);
+    EXPECT_EQ(host.count("posix_fd_support.register(1)"), 1);
+    EXPECT_EQ(children().size(), 1u);
+    EXPECT_TRUE(gui->show(p.get()));
+    EXPECT_TRUE(gui->hide(p.get()));
+    // One window at a time: the first stays.
+    EXPECT_FALSE(gui->create(p.get(), "x11", false));
+    EXPECT_FALSE(gui->set_parent(p.get(), &w));
+    EXPECT_EQ(children().size(), 1u);
+    p.tick();
+    gui->destroy(p.get());
+    EXPECT_TRUE(host.timers().empty());
+    EXPECT_TRUE(host.fds().empty());
+    EXPECT_TRUE(children().empty());
+    EXPECT_FALSE(gui->show(p.get()));
+    ASSERT_TRUE(gui->create(p.get(), "x11", false));
+    ASSERT_TRUE(gui->set_parent(p.get(), &w));
+    p.tick();
+    gui->destroy(p.get());
+    EXPECT_TRUE(host.off_main_thread_calls().empty());
+}
+
+TEST_F(GuiWindow, RefusesOtherWindowApisAndOpensNothing) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    ASSERT_TRUE(gui->create(p.get(), "x11", false));
+    for (const char* api : {"cocoa", "win32", "wayland", "x11 "}) {
+        const clap_window_t w = window(api);
+        EXPECT_FALSE(gui->set_parent(p.get(), &w)) << api;
+    }
+    clap_window_t no_api = window();
+    no_api.api = nullptr;
+    EXPECT_FALSE(gui->set_parent(p.get(), &no_api));
+    EXPECT_FALSE(gui->set_parent(p.get(), nullptr));
+    EXPECT_EQ(host.count("timer_support.register(15)"), 0);
+    EXPECT_TRUE(children().empty());
+    const clap_window_t w = window();
+    EXPECT_TRUE(gui->set_parent(p.get(), &w));
+    gui->destroy(p.get());
+}
+
+TEST_F(GuiWindow, AFailedOpenLeavesTheInstanceAbleToOpenLater) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    ASSERT_TRUE(gui->create(p.get(), "x11", false));
+    clap_window_t gone = window();
+    gone.x11 = 0x3fffff2;  // no such window
+    EXPECT_FALSE(gui->set_parent(p.get(), &gone));
+    host.accept_timers = false;
+    const clap_window_t w = window();
+    EXPECT_FALSE(gui->set_parent(p.get(), &w));
+    EXPECT_TRUE(host.fds().empty());
+    EXPECT_TRUE(children().empty());
+    host.accept_timers = true;
+    EXPECT_TRUE(gui->set_parent(p.get(), &w));
+    gui->destroy(p.get());
+}
+
+// A host may call back into the plug-in from its timer and descriptor calls;
+// opening and closing must hold none of the editor's locks then.
+TEST_F(GuiWindow, HostCallbacksDuringOpenAndCloseFindNoLockHeld) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    int reentered = 0;
+    host.on_register = host.on_unregister = [&] {
+        ++reentered;
+        gui->show(p.get());
+        std::uint32_t w = 0, h = 0;
+        gui->get_size(p.get(), &w, &h);
+        gui->create(p.get(), "x11", false);
+    };
+    ASSERT_TRUE(gui->create(p.get(), "x11", false));
+    const clap_window_t w = window();
+    ASSERT_TRUE(gui->set_parent(p.get(), &w));
+    gui->destroy(p.get());
+    EXPECT_EQ(reentered, 4);
+    host.on_register = host.on_unregister = nullptr;
+}
+
+TEST_F(GuiWindow, TheScreenShowsThePanelAndLogoAsTheOffscreenFrameDoes) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    ASSERT_TRUE(gui->create(p.get(), "x11", false));
+    const clap_window_t w = window();
+    ASSERT_TRUE(gui->set_parent(p.get(), &w));
+    ASSERT_TRUE(gui->show(p.get()));
+    for (int i = 0; i < 3; ++i) p.tick();
+    const auto kids = children();
+    ASSERT_EQ(kids.size(), 1u);
+    const auto screen = capture(kids[0]);
+    gui->destroy(p.get());
+
+    testsupport::use_surfaceless_egl();
+    const auto* off = p.ext<qb_plugin_offscreen_editor_t>(QB_EXT_OFFSCREEN_EDITOR);
+    ASSERT_NE(off, nullptr);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(off->open(p.get(), &width, &height));
+    EXPECT_EQ(width, 720u);
+    EXPECT_EQ(height, 424u);
+    EXPECT_FALSE(off->open(p.get(), &width, &height));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(off->frame(p.get(), nullptr, 0, i * 0.015));
+    std::vector<std::uint8_t> offscreen(720 * 424 * 4);
+    EXPECT_FALSE(off->read_rgba(p.get(), offscreen.data(), 100));
+    ASSERT_TRUE(off->read_rgba(p.get(), offscreen.data(), static_cast<std::uint32_t>(offscreen.size())));
+    off->close(p.get());
+    testsupport::save_png_if_asked("plugin_x11", screen, 720, 424);
+    testsupport::save_png_if_asked("plugin_offscreen", offscreen, 720, 424);
+
+    using testsupport::pixel_at;
+    using testsupport::Rgba;
+    EXPECT_EQ(pixel_at(screen, 720, 360, 212), (Rgba{11, 10, 16, 255}));
+    int differing = 0, logo = 0;
+    for (std::uint32_t y = 0; y < 424; ++y) {
+        for (std::uint32_t x = 0; x < 720; ++x) {
+            const Rgba a = pixel_at(screen, 720, x, y), b = pixel_at(offscreen, 720, x, y);
+            if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 8) ++differing;
+            if (x < 110 && y < 40 && a.g > 150) ++logo;
+        }
+    }
+    EXPECT_LT(differing, 720 * 424 / 500);
+    EXPECT_GT(logo, 100);
+}
+
+// Fifty openings and closings while the audio thread processes all along.
+TEST_F(GuiWindow, OpensAndClosesFiftyTimesWhileProcessing) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    AudioThread audio;
+    host.set_audio_thread(audio.id());
+    ASSERT_TRUE(p.activate(48000.0, 1, 256));
+    std::atomic<bool> stop{false};
+    std::thread processing([&] {
+        audio.run([&] {
+            AudioBlock block(2, 256);
+            OutputEvents out;
+            p->start_processing(p.get());
+            for (int n = 0; !stop.load(); ++n) {
+                for (std::uint32_t i = 0; i < 256; ++i) block.input(0)[i] = block.input(1)[i] = 0.3f * std::sin(0.05f * (n * 256 + i));
+                p->process(p.get(), block.process(nullptr, &out));
+                out.clear();
+            }
+            p->stop_processing(p.get());
+        });
+    });
+    const auto* gui = gui_of(p);
+    const clap_window_t w = window();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(gui->create(p.get(), "x11", false)) << i;
+        ASSERT_TRUE(gui->set_parent(p.get(), &w)) << i;
+        p.tick();
+        p.tick();
+        gui->destroy(p.get());
+    }
+    stop.store(true);
+    processing.join();
+    EXPECT_TRUE(host.timers().empty());
+    EXPECT_TRUE(children().empty());
+}
+
+TEST_F(GuiWindow, TwoInstancesShowTheirEditorsAtOnce) {
+    FakeHost host_a, host_b;
+    PluginInstance a(library(), host_a), b(library(), host_b);
+    // Beside the first, so neither hides the other.
+    const Window second = XCreateSimpleWindow(display, DefaultRootWindow(display), 740, 0, 720, 424, 0, 0, 0);
+    XMapWindow(display, second);
+    XSync(display, False);
+    const clap_window_t wa = window();
+    clap_window_t wb = window();
+    wb.x11 = second;
+    ASSERT_TRUE(gui_of(a)->create(a.get(), "x11", false));
+    ASSERT_TRUE(gui_of(a)->set_parent(a.get(), &wa));
+    ASSERT_TRUE(gui_of(b)->create(b.get(), "x11", false));
+    ASSERT_TRUE(gui_of(b)->set_parent(b.get(), &wb));
+    for (int i = 0; i < 3; ++i) {
+        a.tick();
+        b.tick();
+    }
+    gui_of(a)->destroy(a.get());
+    b.tick();
+    ASSERT_TRUE(gui_of(a)->create(a.get(), "x11", false));
+    ASSERT_TRUE(gui_of(a)->set_parent(a.get(), &wa));
+    a.tick();
+    gui_of(b)->destroy(b.get());
+    a.tick();
+    const auto kids = children();
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(testsupport::pixel_at(capture(kids[0]), 720, 360, 212), (testsupport::Rgba{11, 10, 16, 255}));
+    gui_of(a)->destroy(a.get());
+}
+
+}  // namespace
+}  // namespace qb::testhost

@@ -1,0 +1,185 @@
+// The host side of an open editor window: gestures into the gesture queue,
+// resize requests, and value changes reaching the editor object.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/clap_wrapper.h"
+#include "host/editor_context.h"
+#include "host/gui.h"
+#include "host/main_thread_tasks.h"
+#include "platform/framework/editor.h"
+
+using namespace qb;
+
+namespace {
+
+struct ResizeHost {
+    clap_host_t host{};
+    clap_host_gui_t gui{};
+    bool offer_gui = true;
+    std::vector<std::string> calls;
+
+    ResizeHost() {
+        host.clap_version = CLAP_VERSION_INIT;
+        host.host_data = this;
+        host.name = host.vendor = host.url = host.version = "";
+        host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+            auto& self = *static_cast<ResizeHost*>(h->host_data);
+            return self.offer_gui && std::string(id) == CLAP_EXT_GUI ? &self.gui : nullptr;
+        };
+        host.request_restart = host.request_process = host.request_callback = [](const clap_host_t*) {};
+        gui.request_resize = [](const clap_host_t* h, std::uint32_t w, std::uint32_t hh) {
+            static_cast<ResizeHost*>(h->host_data)->calls.push_back(std::to_string(w) + "x" + std::to_string(hh));
+            return true;
+        };
+    }
+};
+
+struct Fixture : ::testing::Test {
+    void SetUp() override {
+        wrapper = ClapWrapper::create(&host.host);
+        ASSERT_TRUE(wrapper->clap()->init(wrapper->clap()));
+    }
+    void TearDown() override { wrapper->clap()->destroy(wrapper->clap()); }
+
+    std::vector<ParamGestureEvent> drain() {
+        std::vector<ParamGestureEvent> out;
+        while (auto e = wrapper->queues.gesture_queue.try_pop()) out.push_back(*e);
+        return out;
+    }
+
+    ResizeHost host;
+    std::shared_ptr<ClapWrapper> wrapper;
+};
+
+using EditorContextTest = Fixture;
+
+TEST_F(EditorContextTest, ValuesGoOutOnTheHostsScale) {
+    struct Case {
+        fw::Param* param;
+        float normalized;
+        double queued;
+    };
+    DownTunerParams& p = *wrapper->params;
+    const Case cases[] = {
+        {&p.drop, 3.0f / 7.0f, 3.0},  // a choice: its exact index, not 3/7 x 7
+        {&p.drop, 1.0f, 7.0},
+        {&p.mode, 2.0f / 3.0f, 2.0},
+        {&p.input, 0.6666667f, 2.0},
+        {&p.engaged, 1.0f, 1.0},
+        {&p.formant, 0.0f, 0.0},
+        {&p.drop, 1.7f, 7.0},  // clamped into the steps
+        {&p.drop, std::nanf(""), 0.0},
+        {&p.mix, 0.25f, 0.25},  // a float: its normalised value, widened
+        {&p.low_cut, 0.3f, static_cast<double>(0.3f)},
+    };
+    auto ctx = std::make_shared<HostEditorContext>(wrapper);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param->id() + " " + std::to_string(c.normalized));
+        ctx->set_normalized(*c.param, c.normalized);
+        const auto events = drain();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, GestureKind::GestureValue);
+        EXPECT_EQ(events[0].param_id, wrapper->ids.clap_id_by_text_id.at(c.param->id()));
+        EXPECT_EQ(events[0].value, c.queued);
+    }
+}
+
+TEST_F(EditorContextTest, AParameterOfNoSetQueuesNothing) {
+    fw::BoolParameter stranger("stranger", "Stranger", false);
+    auto ctx = std::make_shared<HostEditorContext>(wrapper);
+    ctx->begin_gesture(stranger);
+    ctx->set_normalized(stranger, 1.0f);
+    ctx->end_gesture(stranger);
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(EditorContextTest, AContextThatGoesMidGestureEndsIt) {
+    DownTunerParams& p = *wrapper->params;
+    auto ctx = std::make_shared<HostEditorContext>(wrapper);
+    ctx->begin_gesture(p.mode);
+    ctx->set_normalized(p.mode, 1.0f);
+    ctx->end_gesture(p.mode);
+    ctx->begin_gesture(p.mix);
+    ctx->set_normalized(p.mix, 0.5f);
+    ctx.reset();  // the window closed during the drag
+    const auto events = drain();
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[3].kind, GestureKind::GestureBegin);
+    EXPECT_EQ(events[5].kind, GestureKind::GestureEnd);
+    EXPECT_EQ(events[5].param_id, wrapper->ids.clap_id_by_text_id.at("mix"));
+}
+
+TEST_F(EditorContextTest, ResizeRequestsCarryTheEditorsSize) {
+    if (!QB_EDITOR) GTEST_SKIP() << "a build without the editor has no editor object to size";
+    auto ctx = std::make_shared<HostEditorContext>(wrapper);
+    EXPECT_TRUE(ctx->request_resize());
+    wrapper->params->editor_state->set_size(800, 500);
+    EXPECT_TRUE(ctx->request_resize());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"720x424", "800x500"}));
+    EXPECT_EQ(editor_size(*wrapper), (std::pair<std::uint32_t, std::uint32_t>{800, 500}));
+    EXPECT_EQ(ctx->api_kind(), 0u);
+}
+
+TEST(EditorResize, AHostWithoutItsGuiExtensionIsNotAsked) {
+    ResizeHost host;
+    host.offer_gui = false;
+    auto wrapper = ClapWrapper::create(&host.host);
+    ASSERT_TRUE(wrapper->clap()->init(wrapper->clap()));
+    EXPECT_FALSE(request_editor_resize(*wrapper));
+    EXPECT_TRUE(host.calls.empty());
+    wrapper->clap()->destroy(wrapper->clap());
+}
+
+// An editor object that records the notifications it gets.
+struct RecordingEditor final : fw::Editor {
+    std::vector<std::string>* log;
+    explicit RecordingEditor(std::vector<std::string>* l) : log(l) {}
+    std::pair<std::uint32_t, std::uint32_t> size() const override { return {720, 424}; }
+    std::optional<float> scale() const override { return std::nullopt; }
+    bool can_open(fw::ParentKind) const override { return false; }
+    std::unique_ptr<fw::EditorWindow> open(const fw::ParentHandle&, std::shared_ptr<fw::EditorContext>,
+                                           std::shared_ptr<fw::HostEventLoop>) override {
+        return nullptr;
+    }
+    std::unique_ptr<fw::OffscreenEditorWindow> open_offscreen(std::shared_ptr<fw::EditorContext>) override {
+        return nullptr;
+    }
+    void param_value_changed(std::string_view id, float v) override {
+        log->push_back("value " + std::string(id) + " " + std::to_string(v));
+    }
+    void param_modulation_changed(std::string_view id, float v) override {
+        log->push_back("mod " + std::string(id) + " " + std::to_string(v));
+    }
+    void param_values_changed() override { log->push_back("all"); }
+};
+
+using EditorNotifications = Fixture;
+
+TEST_F(EditorNotifications, ValueChangesReachTheEditorOnlyWhileAWindowIsOpen) {
+    std::vector<std::string> log;
+    {
+        std::lock_guard lock(wrapper->editor_link.editor_lock);
+        wrapper->editor_link.editor = std::make_shared<RecordingEditor>(&log);
+    }
+    const std::uint32_t mix = wrapper->ids.clap_id_by_text_id.at("mix");
+    post_main_thread_task(*wrapper, MainThreadTask{TaskKind::ValueChanged, mix, 0.5f});
+    EXPECT_TRUE(log.empty());
+    {
+        static int window;
+        std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+        wrapper->editor_link.editor_window =
+            std::shared_ptr<fw::EditorWindow>(std::shared_ptr<void>(), reinterpret_cast<fw::EditorWindow*>(&window));
+    }
+    post_main_thread_task(*wrapper, MainThreadTask{TaskKind::ValueChanged, mix, 0.5f});
+    post_main_thread_task(*wrapper, MainThreadTask{TaskKind::ModulationChanged, mix, 0.25f});
+    post_main_thread_task(*wrapper, MainThreadTask{TaskKind::AllValuesChanged, 0, 0.0f});
+    EXPECT_EQ(log, (std::vector<std::string>{"value mix 0.500000", "mod mix 0.250000", "all"}));
+    std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+    wrapper->editor_link.editor_window.reset();
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Runs the snapshot tool as a user would, without any X display.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/offline_update_check.h"
+#include "support/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int run_tool(const std::vector<std::string>& args, std::string& out) {
+    // No display: the tool must not need one. The editor's update check
+    // answers from a fresh cache instead of the network.
+    const std::string env = "env -u DISPLAY XDG_CONFIG_HOME='" + qb::testsupport::offline_settings_home() + "' ";
+    return qb::testsupport::run_tool(QB_SNAPSHOT_TOOL, args, out, env);
+}
+
+TEST(SnapshotTool, WritesTheEditorsFrameAsAPng) {
+    const fs::path png = fs::path(::testing::TempDir()) / "qb_snapshot.png";
+    fs::remove(png);
+    std::string out;
+    ASSERT_EQ(run_tool({png.string(), "--param", "mode=HQ", "--frames", "2"}, out), 0) << out;
+    EXPECT_NE(out.find("mode = HQ"), std::string::npos) << out;
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 424);
+    const unsigned char* centre = px + (212 * 720 + 360) * 4;
+    EXPECT_EQ(centre[0], 11);
+    EXPECT_EQ(centre[1], 10);
+    EXPECT_EQ(centre[2], 16);
+    stbi_image_free(px);
+}
+
+TEST(SnapshotTool, RefusesWhatItDoesNotTake) {
+    const fs::path png = fs::path(::testing::TempDir()) / "qb_snapshot_refused.png";
+    std::string out;
+    EXPECT_EQ(run_tool({png.string(), "--param", "gain=3"}, out), 2);
+    EXPECT_EQ(run_tool({png.string(), "--frames", "0"}, out), 2);
+    EXPECT_EQ(run_tool({}, out), 2);
+    EXPECT_NE(run_tool({(fs::path("/no/such/folder") / "x.png").string()}, out), 0);
+    EXPECT_FALSE(fs::exists(png));
+}
+
+}  // namespace

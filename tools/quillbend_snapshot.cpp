@@ -1,0 +1,140 @@
+// quillbend-snapshot: opens the built plug-in's editor in a window without a
+// screen, loading the plug-in through clap_entry as a host does, and writes
+// one frame as a PNG, so anyone can look at the editor without a DAW or an X
+// display.
+//
+//   quillbend-snapshot OUT.png [--param id=text ...] [--raw id=value ...] [--frames N] [--plugin PATH]
+//   quillbend-snapshot --help
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/offscreen_editor.h"
+#include "plugin_settings.h"
+
+#ifndef QB_PLUGIN_PATH
+#define QB_PLUGIN_PATH "Quillbend.clap"
+#endif
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+// The editor's frame period: the frames are run as a host's timer runs them.
+constexpr double FRAME_SECONDS = 0.015;
+
+struct Options {
+    std::string output;
+    std::string plugin = QB_PLUGIN_PATH;
+    std::vector<qb::tools::Setting> settings;
+    unsigned frames = 3;
+    bool help = false;
+};
+
+void print_synopsis(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: quillbend-snapshot OUT.png [--param id=text ...] [--raw id=value ...] [--frames N]\n"
+                 "                          [--plugin PATH]\n"
+                 "       quillbend-snapshot --help\n");
+}
+
+bool parse_args(int argc, char** argv, Options& opt) {
+    unsigned long frames = opt.frames;
+    const qb::tools::CountOption counts[] = {{"--frames", "a count", 1, 10000, &frames}};
+    qb::tools::CommandLine line;
+    line.plugin = opt.plugin;
+    if (!qb::tools::parse_command_line(argc, argv, counts, line)) return false;
+    opt.frames = static_cast<unsigned>(frames);
+    opt.settings = std::move(line.settings);
+    opt.plugin = std::move(line.plugin);
+    opt.help = line.help;
+    if (opt.help) return true;
+    if (line.files.size() != 1) {
+        std::fprintf(stderr, "give one output file\n");
+        return false;
+    }
+    opt.output = line.files[0];
+    return true;
+}
+
+void print_help(const qb::tools::LoadedPlugin& p) {
+    print_synopsis(stdout);
+    std::printf(
+        "\n"
+        "Opens the plug-in's editor offscreen (OpenGL through Mesa's surfaceless EGL, no X display\n"
+        "needed), runs N frames 15 ms apart and writes the last one to OUT.png.\n"
+        "\n"
+        "  --param id=text   set a parameter before the editor opens, written as the plug-in shows it\n"
+        "  --raw id=value    set a parameter to a number on the host's scale\n"
+        "  --frames N        frames to run before the picture is taken, 1 to 10000 (default 3; text\n"
+        "                    sizes are rasterised from the second frame on)\n"
+        "  --plugin PATH     the plug-in to load (default %s)\n"
+        "  --help            this text\n"
+        "\n",
+        QB_PLUGIN_PATH);
+    qb::tools::print_parameters(p);
+    std::printf("\nExample: quillbend-snapshot editor.png --param mode=Live --param drop=OCT\n");
+}
+
+int run(const Options& opt) {
+    if (!qb::tools::output_writable(opt.output)) return EXIT_FAILED;
+    const auto loaded = qb::tools::load_plugin(opt.plugin);
+    if (!loaded) return EXIT_FAILED;
+    if (!qb::tools::apply_settings(*loaded, opt.settings)) return EXIT_USAGE;
+    const clap_plugin_t* plugin = loaded->plugin();
+    const auto* editor =
+        static_cast<const qb_plugin_offscreen_editor_t*>(plugin->get_extension(plugin, QB_EXT_OFFSCREEN_EDITOR));
+    if (!editor) {
+        std::fprintf(stderr, "%s has no offscreen editor (a build without the editor?)\n", opt.plugin.c_str());
+        return EXIT_FAILED;
+    }
+    std::uint32_t width = 0, height = 0;
+    if (!editor->open(plugin, &width, &height)) {
+        std::fprintf(stderr, "the editor could not open offscreen (no OpenGL 3.2 core through EGL?)\n");
+        return EXIT_FAILED;
+    }
+    for (unsigned i = 0; i < opt.frames; ++i) editor->frame(plugin, nullptr, 0, i * FRAME_SECONDS);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    const bool read = editor->read_rgba(plugin, rgba.data(), static_cast<std::uint32_t>(rgba.size()));
+    editor->close(plugin);
+    if (!read) {
+        std::fprintf(stderr, "the editor's frame could not be read\n");
+        return EXIT_FAILED;
+    }
+    if (!stbi_write_png(opt.output.c_str(), static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
+                        static_cast<int>(width * 4))) {
+        std::fprintf(stderr, "cannot write %s\n", opt.output.c_str());
+        std::remove(opt.output.c_str());
+        return EXIT_FAILED;
+    }
+    std::printf("wrote %s (%ux%u, frame %u)\n", opt.output.c_str(), width, height, opt.frames);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Mesa's surfaceless platform: no display server is asked for.
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    Options opt;
+    if (!parse_args(argc, argv, opt)) {
+        print_synopsis(stderr);
+        std::fprintf(stderr, "quillbend-snapshot --help lists the options and every parameter's texts\n");
+        return EXIT_USAGE;
+    }
+    if (opt.help) {
+        const auto loaded = qb::tools::load_plugin(opt.plugin);
+        if (!loaded) {
+            print_synopsis(stdout);
+            std::fprintf(stderr, "the parameters cannot be listed without the plug-in\n");
+            return EXIT_FAILED;
+        }
+        print_help(*loaded);
+        return 0;
+    }
+    return run(opt);
+}
