@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/pi.h"
+
 namespace qb::bench {
 
 inline std::vector<std::vector<float>> plucked_chords(float sample_rate, float seconds, int channels) {
@@ -27,7 +29,7 @@ inline std::vector<std::vector<float>> plucked_chords(float sample_rate, float s
                 for (int h = 1; h <= 12; ++h) {
                     const double f = f0 * h * (1.0 + 0.0004 * h * h);
                     if (f > sample_rate * 0.45) break;
-                    v += std::sin(2.0 * M_PI * f * t) * std::exp(-t * (2.0 + 1.5 * h)) / h;
+                    v += std::sin(TWO_PI * f * t) * std::exp(-t * (2.0 + 1.5 * h)) / h;
                 }
                 for (int c = 0; c < channels; ++c)
                     out[static_cast<std::size_t>(c)][i] += static_cast<float>(v * 0.08 * (c == 0 ? 1.0 : 0.9));

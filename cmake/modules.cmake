@@ -44,9 +44,13 @@ function(qb_use_headers target module)
   target_include_directories(${target} PRIVATE "${QB_INCLUDE_ROOT}/${module}")
 endfunction()
 
-# One test program per test folder, built from every .cpp in it.
+# One test program per test folder, built from every .cpp in it but those that
+# a support library (QB_TEST_SUPPORT_SOURCES) compiles for tests and tools.
 function(qb_tests name dir)
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(QB_TEST_SUPPORT_SOURCES)
+    list(REMOVE_ITEM _srcs ${QB_TEST_SUPPORT_SOURCES})
+  endif()
   if(NOT _srcs)
     return()
   endif()

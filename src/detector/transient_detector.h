@@ -1,5 +1,8 @@
 #pragma once
+#include <array>
 #include <cstdint>
+
+#include "base/biquad.h"
 
 namespace qb {
 
@@ -26,7 +29,7 @@ struct Onset {
 //
 // A plain value record: no allocation, no lock; the engines embed one each.
 struct TransientDetector {
-    float hp_state[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // z1, z2 of section 1, then of section 2
+    std::array<BiquadState, 2> hp_state{};  // section 1, then section 2
     std::uint64_t refractory_left = 0;
     std::uint64_t refractory = 0;
     float broad_fast = 0.0f;
@@ -43,7 +46,7 @@ struct TransientDetector {
     float high_smooth = 0.0f;
     float high_rise = 0.0f;
     float high_fall = 0.0f;
-    float hp_a1 = 0.0f, hp_a2 = 0.0f, hp_b0 = 0.0f, hp_b1 = 0.0f, hp_b2 = 0.0f;
+    Biquad hp;  // shared by both high-pass sections
     float peak_hold = 0.0f;
     float high_look_back = 0.0f;
     float broad_look_back = 0.0f;

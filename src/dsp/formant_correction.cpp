@@ -25,11 +25,11 @@ namespace qb {
 namespace {
 
 // One second-order section on lanes, transposed direct form II, as
-// biquad_step does for one channel.
-inline Lanes4 section(const BiquadCoeffs& c, Lanes4* z, Lanes4 u) {
-    const Lanes4 y = broadcast(c[2]) * u + z[0];
-    z[0] = broadcast(c[3]) * u - broadcast(c[0]) * y + z[1];
-    z[1] = broadcast(c[4]) * u - broadcast(c[1]) * y;
+// Biquad::step does for one channel.
+inline Lanes4 section(const Biquad& c, Lanes4* z, Lanes4 u) {
+    const Lanes4 y = broadcast(c.b0) * u + z[0];
+    z[0] = broadcast(c.b1) * u - broadcast(c.a1) * y + z[1];
+    z[1] = broadcast(c.b2) * u - broadcast(c.a2) * y;
     return y;
 }
 

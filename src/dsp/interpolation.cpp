@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/convert.h"
+#include "base/pi.h"
 
 namespace qb {
 
@@ -32,7 +32,7 @@ InterpRow kaiser_sinc_row(std::uint64_t p) {
     const double half_width = static_cast<double>(INTERP_TAPS) / 2.0;
     for (std::size_t i = 0; i < INTERP_TAPS; ++i) {
         const double x = (static_cast<double>(i) - 7.0) - static_cast<double>(p) / static_cast<double>(INTERP_PHASES);
-        const double s = std::fabs(x) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+        const double s = std::fabs(x) < 1e-9 ? 1.0 : std::sin(PI * x) / (PI * x);
         const double r = std::clamp(x / half_width, -1.0, 1.0);
         const double z = KAISER_BETA * std::sqrt(1.0 - r * r);
         const double w = bessel_i0(z) / I0_OF_BETA;

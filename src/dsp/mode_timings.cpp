@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "base/convert.h"
 
@@ -14,11 +15,13 @@ float ms_to_samples(float ms, float sample_rate) {
 
 namespace {
 
-// One column of the timing table, in milliseconds where a duration.
+// One column of the timing table as it is written down: durations in
+// milliseconds, turned into samples for a rate by mode_timings.
 struct TimingColumn {
     bool latency_compensated;
     float target_delay_ms;
-    float min_delay_ms;        // < 0: min_delay_samples is used instead
+    // Live and Classic give their shortest delay in samples, not as a duration.
+    std::optional<float> min_delay_ms;
     double min_delay_samples;
     float max_delay_ms;
     float min_jump_ms;
@@ -41,16 +44,87 @@ struct TimingColumn {
     bool uses_formant_latency;
 };
 
-constexpr float INF = std::numeric_limits<float>::infinity();
-
 // Studio hides a 12.5 ms latency behind host compensation and can afford long,
 // carefully chosen splices; Live and Classic run three samples behind the input.
-constexpr TimingColumn STUDIO{true, 12.5f, 11.5f, 0.0, 60.0f, 2.5f, 1.0f, 10.0f, 4.0f, 1.0f, 2.0f,
-                              6.0f, 6.0f, 0.98f, 8, 24.0f, 24.0f, 3.0f, 0.8f, true, true, true, true};
-constexpr TimingColumn LIVE{false, 0.0f, -1.0f, 3.0, 35.0f, 2.5f, 1.0f, 20.0f, 1.5f, 1.0f, 2.0f,
-                            6.0f, 6.0f, 0.98f, 2, 3.0f, 12.0f, 1.5f, 0.8f, false, false, true, false};
-constexpr TimingColumn CLASSIC{false, 0.0f, -1.0f, 3.0, 30.0f, 15.0f, 1.0f, 15.0f, 1.5f, 1.0f, 2.0f,
-                               6.0f, 6.0f, INF, 2, 15.0f, 15.0f, 1.5f, 0.8f, false, false, false, false};
+constexpr TimingColumn STUDIO{
+    .latency_compensated = true,
+    .target_delay_ms = 12.5f,
+    .min_delay_ms = 11.5f,
+    .min_delay_samples = 0.0,
+    .max_delay_ms = 60.0f,
+    .min_jump_ms = 2.5f,
+    .splice_check_period_ms = 1.0f,
+    .ncc_length_ms = 10.0f,
+    .pre_roll_ms = 4.0f,
+    .jump_tolerance_ms = 1.0f,
+    .onset_hold_ms = 2.0f,
+    .search_margin_ms = 6.0f,
+    .search_span_ms = 6.0f,
+    .corr_threshold = 0.98f,
+    .threshold_exponent = 8,
+    .min_crossfade_ms = 24.0f,
+    .max_crossfade_ms = 24.0f,
+    .onset_crossfade_ms = 3.0f,
+    .onset_min_corr = 0.8f,
+    .windowed_ncc = true,
+    .sinc_interp = true,
+    .onset_splicing = true,
+    .uses_formant_latency = true,
+};
+
+constexpr TimingColumn LIVE{
+    .latency_compensated = false,
+    .target_delay_ms = 0.0f,
+    .min_delay_ms = std::nullopt,
+    .min_delay_samples = 3.0,
+    .max_delay_ms = 35.0f,
+    .min_jump_ms = 2.5f,
+    .splice_check_period_ms = 1.0f,
+    .ncc_length_ms = 20.0f,
+    .pre_roll_ms = 1.5f,
+    .jump_tolerance_ms = 1.0f,
+    .onset_hold_ms = 2.0f,
+    .search_margin_ms = 6.0f,
+    .search_span_ms = 6.0f,
+    .corr_threshold = 0.98f,
+    .threshold_exponent = 2,
+    .min_crossfade_ms = 3.0f,
+    .max_crossfade_ms = 12.0f,
+    .onset_crossfade_ms = 1.5f,
+    .onset_min_corr = 0.8f,
+    .windowed_ncc = false,
+    .sinc_interp = false,
+    .onset_splicing = true,
+    .uses_formant_latency = false,
+};
+
+// Classic never splices by correlation alone: its threshold cannot be met, so
+// only a head at max_delay forces a splice.
+constexpr TimingColumn CLASSIC{
+    .latency_compensated = false,
+    .target_delay_ms = 0.0f,
+    .min_delay_ms = std::nullopt,
+    .min_delay_samples = 3.0,
+    .max_delay_ms = 30.0f,
+    .min_jump_ms = 15.0f,
+    .splice_check_period_ms = 1.0f,
+    .ncc_length_ms = 15.0f,
+    .pre_roll_ms = 1.5f,
+    .jump_tolerance_ms = 1.0f,
+    .onset_hold_ms = 2.0f,
+    .search_margin_ms = 6.0f,
+    .search_span_ms = 6.0f,
+    .corr_threshold = std::numeric_limits<float>::infinity(),
+    .threshold_exponent = 2,
+    .min_crossfade_ms = 15.0f,
+    .max_crossfade_ms = 15.0f,
+    .onset_crossfade_ms = 1.5f,
+    .onset_min_corr = 0.8f,
+    .windowed_ncc = false,
+    .sinc_interp = false,
+    .onset_splicing = false,
+    .uses_formant_latency = false,
+};
 
 const TimingColumn& column_for(EngineMode mode) {
     switch (mode) {
@@ -78,30 +152,30 @@ ModeTimings mode_timings(EngineMode mode, float sample_rate) {
     const auto f64 = [&](float ms) { return static_cast<double>(ms_to_samples(ms, sample_rate)); };
     const auto u64 = [&](float ms) { return whole_part_u64(ms_to_samples(ms, sample_rate)); };
     const auto f32 = [&](float ms) { return ms_to_samples(ms, sample_rate); };
-    ModeTimings t{};
-    t.latency_compensated = c.latency_compensated;
-    t.target_delay = f64(c.target_delay_ms);
-    t.min_delay = c.min_delay_ms < 0.0f ? c.min_delay_samples : f64(c.min_delay_ms);
-    t.max_delay = f64(c.max_delay_ms);
-    t.min_jump = f64(c.min_jump_ms);
-    t.splice_check_period = u64(c.splice_check_period_ms);
-    t.ncc_length = u64(c.ncc_length_ms);
-    t.pre_roll = f64(c.pre_roll_ms);
-    t.jump_tolerance = f64(c.jump_tolerance_ms);
-    t.onset_hold = f64(c.onset_hold_ms);
-    t.search_margin = f64(c.search_margin_ms);
-    t.search_span = f64(c.search_span_ms);
-    t.corr_threshold = c.corr_threshold;
-    t.threshold_exponent = c.threshold_exponent;
-    t.min_crossfade = f32(c.min_crossfade_ms);
-    t.max_crossfade = f32(c.max_crossfade_ms);
-    t.onset_crossfade = f32(c.onset_crossfade_ms);
-    t.onset_min_corr = c.onset_min_corr;
-    t.windowed_ncc = c.windowed_ncc;
-    t.sinc_interp = c.sinc_interp;
-    t.onset_splicing = c.onset_splicing;
-    t.uses_formant_latency = c.uses_formant_latency;
-    return t;
+    return {
+        .latency_compensated = c.latency_compensated,
+        .target_delay = f64(c.target_delay_ms),
+        .min_delay = c.min_delay_ms ? f64(*c.min_delay_ms) : c.min_delay_samples,
+        .max_delay = f64(c.max_delay_ms),
+        .min_jump = f64(c.min_jump_ms),
+        .splice_check_period = u64(c.splice_check_period_ms),
+        .ncc_length = u64(c.ncc_length_ms),
+        .pre_roll = f64(c.pre_roll_ms),
+        .jump_tolerance = f64(c.jump_tolerance_ms),
+        .onset_hold = f64(c.onset_hold_ms),
+        .search_margin = f64(c.search_margin_ms),
+        .search_span = f64(c.search_span_ms),
+        .corr_threshold = c.corr_threshold,
+        .threshold_exponent = c.threshold_exponent,
+        .min_crossfade = f32(c.min_crossfade_ms),
+        .max_crossfade = f32(c.max_crossfade_ms),
+        .onset_crossfade = f32(c.onset_crossfade_ms),
+        .onset_min_corr = c.onset_min_corr,
+        .windowed_ncc = c.windowed_ncc,
+        .sinc_interp = c.sinc_interp,
+        .onset_splicing = c.onset_splicing,
+        .uses_formant_latency = c.uses_formant_latency,
+    };
 }
 
 }  // namespace qb

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/convert.h"
+#include "base/pi.h"
 #include "dsp/correlation_kernel.h"
 #include "dsp/splice_shifter.h"
 
@@ -10,7 +11,6 @@ namespace qb {
 
 namespace {
 
-constexpr float PI_F = 3.1415927f;
 constexpr float LOWEST = -3.4028235e38f;
 
 float clamp01(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }  // NaN gives 0
@@ -36,7 +36,7 @@ std::uint64_t SpliceShifter::prepare_search_window(std::uint64_t& off) {
         for (std::uint64_t i = 0; i < len; ++i) {
             if (windowed_ncc) {
                 const float s = static_cast<float>(
-                    std::sin((static_cast<double>(i) + 0.5) * 3.141592653589793 / static_cast<double>(len)));
+                    std::sin((static_cast<double>(i) + 0.5) * PI / static_cast<double>(len)));
                 search_window[i] = s * s;
             } else {
                 search_window[i] = 1.0f;

@@ -5,22 +5,21 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "base/pi.h"
 
 namespace qb {
 
 namespace {
 
-constexpr float TWO_PI_F = 6.2831855f;
-
 std::uint64_t next_pow2(std::uint64_t n) { return std::bit_ceil(std::max<std::uint64_t>(n, 1)); }
 
-BiquadCoeffs anti_alias_lowpass(float sample_rate, std::uint64_t decimation) {
+Biquad anti_alias_lowpass(float sample_rate, std::uint64_t decimation) {
     // Well below the decimated Nyquist, so the coarse search sees no aliases.
     const float fc = 0.4f * sample_rate / static_cast<float>(decimation);
     return butterworth_lowpass(fc * TWO_PI_F / sample_rate);
 }
 
-float crossover_w(float sample_rate) { return 6283.1855f / sample_rate; }  // 1 kHz
+float crossover_w(float sample_rate) { return TWO_PI_F * 1000.0f / sample_rate; }  // 1 kHz
 
 }  // namespace
 
@@ -119,7 +118,7 @@ void SpliceShifter::reset() {
     for (auto& ring : residual_rings) std::fill(ring.begin(), ring.end(), 0.0f);
     std::fill(mono_ring.begin(), mono_ring.end(), 0.0f);
     std::fill(decimated_ring.begin(), decimated_ring.end(), 0.0f);
-    aa_state.fill(0.0f);
+    aa_state = {};
     // Starting one ring ahead makes every position up to a ring behind the
     // writer a valid, non-negative position.
     write_pos = ring_mask + 1;
@@ -181,8 +180,7 @@ void SpliceShifter::control_step(float new_ratio) {
 
     mono_ring[write_pos & ring_mask] = signal * n;
 
-    float y = biquad_step(aa_coeffs, &aa_state[0], signal);
-    y = biquad_step(aa_coeffs, &aa_state[2], y);
+    const float y = aa_coeffs.step(aa_state[1], aa_coeffs.step(aa_state[0], signal));
     if (write_pos % decimation == 0) decimated_ring[(write_pos / decimation) & decimated_mask] = y;
 
     if (formant_active) formant_whiten_and_store();

@@ -78,7 +78,7 @@ struct SpliceShifter {
     std::uint64_t write_pos = 0;
     std::uint64_t decimated_mask = 0;
     std::uint64_t decimation = 1;
-    std::array<float, 4> aa_state{};
+    std::array<BiquadState, 2> aa_state{};  // section 1, then section 2
     double delay_a = 0.0;
     double delay_b = 0.0;
     InterpTaps taps_a;
@@ -90,15 +90,15 @@ struct SpliceShifter {
     std::uint64_t formant_latency = 0;
     float sample_rate = 48000.0f;
     float ratio = 1.0f;
-    BiquadCoeffs aa_coeffs{};
+    Biquad aa_coeffs;
     float xfade_pos = 0.0f;
     float xfade_len = 1.0f;
     float splice_corr = 1.0f;
     float gain_a = 1.0f;
     float gain_b = 0.0f;
     std::array<float, 2> level_sum{};  // sum over the channels of |x| and of x
-    BiquadCoeffs xover_lp{};
-    BiquadCoeffs xover_hp{};
+    Biquad xover_lp;
+    Biquad xover_hp;
     float formant_mix = 0.0f;
     float formant_target = 0.0f;
     bool crossfading = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/convert.h"
+#include "base/pi.h"
 #include "formant/lanes.h"
 
 namespace qb {
@@ -24,7 +25,7 @@ void FormantAnalyzer::configure(float sample_rate) {
     const float fl = static_cast<float>(length);
     for (std::uint64_t i = 0; i < length; ++i) {
         // Half a sample off the ends: neither end sample is wasted at zero.
-        window[i] = 0.5f - 0.5f * std::cos((static_cast<float>(i) + 0.5f) * 6.2831855f / fl);
+        window[i] = 0.5f - 0.5f * std::cos((static_cast<float>(i) + 0.5f) * TWO_PI_F / fl);
     }
     frame.assign(length, 0.0f);
     emphasized.assign(length, 0.0f);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "base/pi.h"
 
 namespace qb {
 
@@ -54,7 +55,7 @@ void DownTuner::install_configuration(EngineConfiguration& next, SetupContext& c
     sample_rate = next.config.sample_rate;
     low_cut_state = {};
     low_cut_countdown = 0;
-    set_low_cut_coeffs(LOW_CUT_INITIAL_COEFFS);
+    low_cut = LOW_CUT_INITIAL_COEFFS;
     low_cut_hz = LOW_CUT_OFF_HZ;
     scope_decimation = round_half_away_u64(static_cast<double>(sample_rate / SCOPE_RATE_HZ));
     if (scope_decimation == 0) scope_decimation = 1;
@@ -93,15 +94,7 @@ void DownTuner::settle() {
 }
 
 void DownTuner::design_low_cut(float cut) {
-    set_low_cut_coeffs(butterworth_highpass(std::fmax(cut, LOW_CUT_OFF_HZ) * 6.2831855f / sample_rate));
-}
-
-void DownTuner::set_low_cut_coeffs(const BiquadCoeffs& c) {
-    low_cut_a1 = c[0];
-    low_cut_a2 = c[1];
-    low_cut_b0 = c[2];
-    low_cut_b1 = c[3];
-    low_cut_b2 = c[4];
+    low_cut = butterworth_highpass(std::fmax(cut, LOW_CUT_OFF_HZ) * TWO_PI_F / sample_rate);
 }
 
 ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t frames, BlockContext& ctx) {
@@ -128,88 +121,99 @@ ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t
         const float fine = p.fine.next_smoothed();
         const float ratio = std::fmin(std::exp2((fine / 100.0f + semitones) / 12.0f), 1.0f);
         const float cut = p.low_cut.next_smoothed();
+        check_low_cut(cut);
 
-        if (low_cut_countdown > 0) {
-            --low_cut_countdown;
-        } else {
-            low_cut_countdown = LOW_CUT_UPDATE_PERIOD;
-            if (!(cut == low_cut_hz)) {
-                // Turning on from off starts from clean states; a glide between
-                // two cutoffs keeps them so the sweep does not click.
-                if (!(low_cut_hz > LOW_CUT_OFF_HZ)) low_cut_state = {};
-                low_cut_hz = cut;
-                design_low_cut(cut);
-            }
-        }
-
-        float a, b;
-        if (ch1 != nullptr) {
-            const float x0 = sanitize(ch0[i]);
-            const float x1 = sanitize(ch1[i]);
-            switch (routing) {
-                case InputRouting::Left: a = b = x0; break;
-                case InputRouting::Right: a = b = x1; break;
-                case InputRouting::LPlusR: a = b = (x0 + x1) * 0.5f; break;
-                case InputRouting::Stereo:
-                default: a = x0; b = x1; break;
-            }
-        } else {
-            a = b = sanitize(ch0[i]);
-        }
-
-        if (engage_target > engage_gain) {
-            engage_gain = std::min(engage_gain + engage_step, engage_target);
-        } else if (engage_target < engage_gain) {
-            engage_gain = std::max(engage_gain - engage_step, engage_target);
-        }
-
-        if (target_mode == current_mode) {
-            mode_fade = std::min(mode_fade + fade_step, 1.0f);
-        } else {
-            mode_fade = std::max(mode_fade - fade_step, 0.0f);
-            if (mode_fade == 0.0f) {
-                apply_mode(*this, target_mode);
-                if (ctx.wrapper != nullptr) ctx.wrapper->report_latency(mode_latency());
-            }
-        }
+        // Both channels are read before either is written.
+        const float x0 = sanitize(ch0[i]);
+        const std::array<float, 2> in =
+            ch1 != nullptr ? route(x0, sanitize(ch1[i]), routing) : std::array<float, 2>{x0, x0};
+        step_engage(engage_target, engage_step);
+        step_mode_fade(target_mode, fade_step, ctx);
 
         const bool hq = current_mode == EngineMode::HQ;
         const float k = mix * engage_gain;
-        float out[2] = {0.0f, 0.0f};
-        const float in[2] = {a, b};
-        for (std::size_t c = 0; c < n; ++c) {
-            WetDry wd = shifter.process_channel(c, in[c]);
-            if (hq) wd = vocoder.push_sample(c, in[c]);
-            float wet = wd.wet;
-            if (low_cut_hz > LOW_CUT_OFF_HZ) {
-                // Transposed direct form II, as the shared biquad step, on this record's named fields.
-                LowCutState& z = low_cut_state[c];
-                const float y = low_cut_b0 * wet + z.s1;
-                z.s1 = low_cut_b1 * wet - low_cut_a1 * y + z.s2;
-                z.s2 = low_cut_b2 * wet - low_cut_a2 * y;
-                wet = y;
-            }
-            out[c] = (wet * k + wd.dry * (1.0f - k)) * mode_fade;
-        }
+        std::array<float, 2> out = {0.0f, 0.0f};
+        for (std::size_t c = 0; c < n; ++c) out[c] = mix_channel(c, in[c], k, hq);
         ch0[i] = out[0];
         if (ch1 != nullptr) ch1[i] = out[1];
 
         shifter.control_step(ratio);
         if (hq) vocoder.process_sample(ratio);
 
-        const float count = static_cast<float>(n);
-        scope_acc_in += (n > 1 ? a + b : a) / count;
-        scope_acc_out += (n > 1 ? out[0] + out[1] : out[0]) / count;
-        scope_counter += 1;
-        if (scope_counter >= scope_decimation) {
-            const float c = static_cast<float>(scope_counter);
-            scope->push(scope_acc_in / c, scope_acc_out / c);
-            scope_acc_in = 0.0f;
-            scope_acc_out = 0.0f;
-            scope_counter = 0;
-        }
+        capture_scope(in, out, n);
     }
     return ProcessStatus::Normal;
+}
+
+inline void DownTuner::check_low_cut(float cut) {
+    if (low_cut_countdown > 0) {
+        --low_cut_countdown;
+        return;
+    }
+    low_cut_countdown = LOW_CUT_UPDATE_PERIOD;
+    if (cut == low_cut_hz) return;  // a NaN counts as a change
+    // Turning on from off starts from clean states; a glide between two
+    // cutoffs keeps them so the sweep does not click.
+    if (!(low_cut_hz > LOW_CUT_OFF_HZ)) low_cut_state = {};
+    low_cut_hz = cut;
+    design_low_cut(cut);
+}
+
+inline std::array<float, 2> DownTuner::route(float x0, float x1, InputRouting routing) {
+    switch (routing) {
+        case InputRouting::Left: return {x0, x0};
+        case InputRouting::Right: return {x1, x1};
+        case InputRouting::LPlusR: {
+            const float sum = (x0 + x1) * 0.5f;
+            return {sum, sum};
+        }
+        case InputRouting::Stereo: break;
+    }
+    return {x0, x1};
+}
+
+inline void DownTuner::step_engage(float target, float step) {
+    if (target > engage_gain) {
+        engage_gain = std::min(engage_gain + step, target);
+    } else if (target < engage_gain) {
+        engage_gain = std::max(engage_gain - step, target);
+    }
+}
+
+inline void DownTuner::step_mode_fade(EngineMode target_mode, float step, BlockContext& ctx) {
+    if (target_mode == current_mode) {
+        mode_fade = std::min(mode_fade + step, 1.0f);
+        return;
+    }
+    // The engines switch in silence; the fade rises again from the next sample.
+    mode_fade = std::max(mode_fade - step, 0.0f);
+    if (mode_fade != 0.0f) return;
+    apply_mode(*this, target_mode);
+    if (ctx.wrapper != nullptr) ctx.wrapper->report_latency(mode_latency());
+}
+
+inline float DownTuner::mix_channel(std::size_t c, float x, float k, bool hq) {
+    // The splice shifter runs in every mode, so its history is ready when a
+    // switch leaves HQ; in HQ its output is not heard.
+    WetDry wd = shifter.process_channel(c, x);
+    if (hq) wd = vocoder.push_sample(c, x);
+    float wet = wd.wet;
+    if (low_cut_hz > LOW_CUT_OFF_HZ) wet = low_cut.step(low_cut_state[c], wet);
+    return (wet * k + wd.dry * (1.0f - k)) * mode_fade;
+}
+
+inline void DownTuner::capture_scope(const std::array<float, 2>& in, const std::array<float, 2>& out, std::size_t n) {
+    const float count = static_cast<float>(n);
+    scope_acc_in += (n > 1 ? in[0] + in[1] : in[0]) / count;
+    scope_acc_out += (n > 1 ? out[0] + out[1] : out[0]) / count;
+    scope_counter += 1;
+    if (scope_counter >= scope_decimation) {
+        const float c = static_cast<float>(scope_counter);
+        scope->push(scope_acc_in / c, scope_acc_out / c);
+        scope_acc_in = 0.0f;
+        scope_acc_out = 0.0f;
+        scope_counter = 0;
+    }
 }
 
 }  // namespace qb

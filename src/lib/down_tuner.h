@@ -23,16 +23,10 @@ inline constexpr float ENGAGE_RAMP_MS = 10.0f;
 inline constexpr float MODE_FADE_MS = 5.0f;
 inline constexpr std::uint64_t LOW_CUT_UPDATE_PERIOD = 32;
 inline constexpr float LOW_CUT_OFF_HZ = 20.0f;
-// a1, a2, b0, b1, b2 of a 20 Hz high-pass at 48000 Hz: what the low cut holds
-// until its first design; it is off until then.
-inline constexpr BiquadCoeffs LOW_CUT_INITIAL_COEFFS = {-1.9962976f, 0.99630445f, 0.9981505f, -1.996301f,
-                                                        0.9981505f};
-
-// The two states of one channel's low-cut section.
-struct LowCutState {
-    float s1 = 0.0f;
-    float s2 = 0.0f;
-};
+// A 20 Hz high-pass at 48000 Hz: what the low cut holds until its first
+// design; it is off until then.
+inline constexpr Biquad LOW_CUT_INITIAL_COEFFS = {
+    .a1 = -1.9962976f, .a2 = 0.99630445f, .b0 = 0.9981505f, .b1 = -1.996301f, .b2 = 0.9981505f};
 
 class DownTuner {
   public:
@@ -71,13 +65,9 @@ class DownTuner {
     std::shared_ptr<Scope> scope;
     std::uint64_t scope_decimation = 4;
     std::uint64_t scope_counter = 0;
-    std::array<LowCutState, 2> low_cut_state{};
+    std::array<BiquadState, 2> low_cut_state{};  // channel 0, channel 1
     std::uint64_t low_cut_countdown = 0;
-    float low_cut_a1 = LOW_CUT_INITIAL_COEFFS[0];
-    float low_cut_a2 = LOW_CUT_INITIAL_COEFFS[1];
-    float low_cut_b0 = LOW_CUT_INITIAL_COEFFS[2];
-    float low_cut_b1 = LOW_CUT_INITIAL_COEFFS[3];
-    float low_cut_b2 = LOW_CUT_INITIAL_COEFFS[4];
+    Biquad low_cut = LOW_CUT_INITIAL_COEFFS;  // the high-pass on the shifted signal
     float low_cut_hz = 20.0f;
     float sample_rate = 44100.0f;
     float engage_gain = 1.0f;
@@ -87,8 +77,16 @@ class DownTuner {
     EngineMode current_mode = EngineMode::Classic;
 
   private:
+    // The steps of one sample of process, in the order they run.
+    void check_low_cut(float cut);
+    static std::array<float, 2> route(float x0, float x1, InputRouting routing);
+    void step_engage(float target, float step);
+    void step_mode_fade(EngineMode target_mode, float step, BlockContext& ctx);
+    // Channel c's output for the routed input x at mix k.
+    float mix_channel(std::size_t c, float x, float k, bool hq);
+    void capture_scope(const std::array<float, 2>& in, const std::array<float, 2>& out, std::size_t n);
+
     void design_low_cut(float cut);
-    void set_low_cut_coeffs(const BiquadCoeffs& c);
     // Sets both engines' formant correction target for the mode.
     void aim_formant(EngineMode mode);
     std::uint32_t configured_channels_ = 2;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "base/pi.h"
 #include "vocoder/phase_vocoder.h"
 
 namespace qb {
@@ -41,7 +42,7 @@ void PhaseVocoder::formant_envelope() {
     const float fn = static_cast<float>(n);
     float* const env = log_env.data();
     for (std::uint64_t q = 0; q < lifter; ++q) {
-        env[q] = (0.5f * std::cos(static_cast<float>(q) * 3.1415927f / fr) + 0.5f) * cep[q] / fn;
+        env[q] = (0.5f * std::cos(static_cast<float>(q) * PI_F / fr) + 0.5f) * cep[q] / fn;
     }
     std::fill(env + lifter, env + half_n + 1, 0.0f);
 

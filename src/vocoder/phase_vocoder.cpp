@@ -7,18 +7,11 @@
 #include <utility>
 
 #include "base/convert.h"
+#include "base/pi.h"
 
 namespace qb {
 
-namespace {
-
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr double kTwoPiD = 6.283185307179586;
-
-}  // namespace
-
-float wrap_phase(float phi) { return phi - std::floor((phi + kPi) / kTwoPi) * kTwoPi; }
+float wrap_phase(float phi) { return phi - std::floor((phi + PI_F) / TWO_PI_F) * TWO_PI_F; }
 
 std::uint64_t vocoder_fft_size(float rate) {
     const std::uint64_t t = whole_part_u64(static_cast<double>(0.17066666f * rate));
@@ -45,7 +38,7 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     std::vector<float> new_window(n);
     const float fn = static_cast<float>(n);
     for (std::uint64_t i = 0; i < n; ++i) {
-        new_window[i] = 0.5f - 0.5f * std::cos(static_cast<float>(i) * kTwoPi / fn);
+        new_window[i] = 0.5f - 0.5f * std::cos(static_cast<float>(i) * TWO_PI_F / fn);
     }
 
     FftPlanner planner;
@@ -73,6 +66,7 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     std::vector<std::int32_t> new_owner(bins, -1);
     std::vector<float> new_offset(bins, 0.0f);
     std::vector<float> new_log_env(bins, 0.0f);
+    std::vector<float> new_shifted_mags(bins, 0.0f);
     std::vector<float> new_cepstrum(n, 0.0f);
     std::vector<Complex> new_log_spectrum(bins, Complex{0.0f, 0.0f});
     std::vector<Complex> new_scratch(std::max({fwd->scratch_len(), inv->scratch_len(), new_envelope_dft.scratch_len()}),
@@ -98,6 +92,7 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     peaks = std::move(new_peaks);
     bin_owner = std::move(new_owner);
     peak_offset = std::move(new_offset);
+    shifted_mags = std::move(new_shifted_mags);
     log_env = std::move(new_log_env);
     cepstrum = std::move(new_cepstrum);
     log_spectrum = std::move(new_log_spectrum);
@@ -186,170 +181,199 @@ inline void for_ring_runs(std::uint64_t pos, std::uint64_t count, std::uint64_t 
 }  // namespace
 
 void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool transient) {
-    const std::uint64_t n = fft_size;
-    const std::uint64_t half_n = n / 2;
-    const float* const win = window.data();
-    float* const frm = frame.data();
-    float* const mag = mags.data();
-    float* const pha = phases.data();
-    Complex* const out = out_spectrum.data();
-
-    // Zero-phase analysis frame: the window's centre lands at index 0 and its
-    // first half at the end.
-    {
-        const float* const ring = ch.in_ring.data();
-        const std::uint64_t base = f - n;
-        for_ring_runs(base + half_n, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
-            for (std::uint64_t q = 0; q < len; ++q) frm[off + q] = ring[at + q] * win[half_n + off + q];
-        });
-        for_ring_runs(base, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
-            for (std::uint64_t q = 0; q < len; ++q) frm[half_n + off + q] = ring[at + q] * win[off + q];
-        });
-    }
-    forward_plan->run(frm, spectrum.data(), scratch.data());
-
-    float peak_max = 0.0f;
-    {
-        const Complex* const spec = spectrum.data();
-        for (std::uint64_t k = 0; k <= half_n; ++k) {
-            const float m = std::hypot(spec[k].re, spec[k].im);
-            mag[k] = m;
-            pha[k] = std::atan2(spec[k].im, spec[k].re);
-            // Written so that a NaN magnitude never becomes the maximum.
-            if (m > peak_max) peak_max = m;
-        }
-    }
+    load_analysis_frame(ch, f);
+    forward_plan->run(frame.data(), spectrum.data(), scratch.data());
+    const float peak_max = take_magnitudes_and_phases();
 
     std::fill(out_spectrum.begin(), out_spectrum.end(), Complex{0.0f, 0.0f});
-    peaks.clear();
-    if (peak_max > 1e-9f) {
-        const float threshold = peak_max * 1e-4f;
-        for (std::uint64_t k = 1; k < half_n; ++k) {
-            const float m = mag[k];
-            if (m > threshold && m > mag[k - 1] && m >= mag[k + 1]) peaks.push_back(k);
-        }
-    }
-
+    pick_peaks(peak_max);
     if (!peaks.empty()) {
         const bool formant = formant_amount > 0.0f;
         if (formant) formant_envelope();
-
-        const float bin_width = kTwoPi / static_cast<float>(n);
-        const float fhop = static_cast<float>(hop);
-        const auto t_since_ref = static_cast<std::int64_t>(f - half_n - phase_ref);
-        std::int32_t* const owner = bin_owner.data();
-        // The analysis frame is spent once transformed: it holds each output
-        // bin's interpolated magnitude between the two passes below.
-        float* const interp = frm;
         std::uint64_t start = 0;
-
-        for (std::size_t pi = 0; pi < peaks.size(); ++pi) {
-            const std::uint64_t k = peaks[pi];
-
-            // Region end: the lowest bin before the next peak (the highest of equals).
-            std::uint64_t end = half_n;
-            if (pi + 1 < peaks.size()) {
-                const std::uint64_t next = peaks[pi + 1];
-                end = k;
-                for (std::uint64_t d = k + 1; d < next; ++d) {
-                    if (mag[end] >= mag[d]) end = d;
-                }
-            }
-
-            // The peak's true frequency from its phase advance since the last frame.
-            const float omega = static_cast<float>(k) * bin_width;
-            float omega_true = omega;
-            if (ch.has_history) {
-                const float delta = wrap_phase(pha[k] - ch.prev_phases[k] - omega * fhop);
-                omega_true = omega + delta / fhop;
-            }
-            const float omega_out = ratio * omega_true;
-
-            float phi;
-            if (transient && mag[k] > 2.0f * ch.prev_mags[k]) {
-                phi = 0.0f;
-            } else if (ch.prev_owner[k] != -1 && ch.has_history) {
-                phi = wrap_phase((omega_out - omega_true) * fhop +
-                                 ch.prev_offset[static_cast<std::size_t>(ch.prev_owner[k])]);
-            } else {
-                // A new partial: the phase it would have had, had it been
-                // shifted since the phase origin.
-                double p = std::fmod(static_cast<double>(omega_true) * static_cast<double>(ratio - 1.0f) *
-                                         static_cast<double>(t_since_ref),
-                                     kTwoPiD);
-                if (p < 0.0) p += kTwoPiD;
-                phi = wrap_phase(static_cast<float>(p));
-            }
-            peak_offset[k] = phi;
-            for (std::uint64_t d = start; d <= end; ++d) owner[d] = static_cast<std::int32_t>(k);
-
-            const float shift = (omega_out - omega_true) / bin_width;
-            std::int64_t lo = saturate_i64(static_cast<double>(std::ceil(static_cast<float>(start) + shift)));
-            std::int64_t hi = saturate_i64(static_cast<double>(std::floor(static_cast<float>(end) + shift)));
-            lo = std::max<std::int64_t>(lo, 1);
-            hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(half_n) - 1);
-
-            if (lo <= hi) {
-                const auto ulo = static_cast<std::uint64_t>(lo);
-                const auto uhi = static_cast<std::uint64_t>(hi);
-                // The bins of d - shift that output bin d reads from.
-                auto source = [&](std::uint64_t d, std::uint64_t& i0, std::uint64_t& i1, float& frac) {
-                    const float x = static_cast<float>(d) - shift;
-                    i0 = clamp_index(std::floor(x), half_n);
-                    i1 = std::min(i0 + 1, end);
-                    frac = x - static_cast<float>(i0);
-                };
-
-                float e_src = 0.0f;
-                for (std::uint64_t d = start; d <= end; ++d) e_src += mag[d] * mag[d];
-                float e_dst = 0.0f;
-                for (std::uint64_t d = ulo; d <= uhi; ++d) {
-                    std::uint64_t i0, i1;
-                    float frac;
-                    source(d, i0, i1, frac);
-                    const float m = (1.0f - frac) * mag[i0] + frac * mag[i1];
-                    interp[d] = m;
-                    e_dst += m * m;
-                }
-                const float gain = e_dst > 0.0f ? std::fmin(std::sqrt(e_src / e_dst), 2.0f) : 0.0f;
-
-                for (std::uint64_t d = ulo; d <= uhi; ++d) {
-                    std::uint64_t i0, i1;
-                    float frac;
-                    source(d, i0, i1, frac);
-                    const std::uint64_t src = frac < 0.5f ? i0 : i1;
-                    const float psi = pha[src] + phi;
-                    const float amp = interp[d] * gain;
-                    float re = amp * std::cos(psi);
-                    float im = amp * std::sin(psi);
-                    if (formant) {
-                        const float factor = formant_factor(d, src);
-                        re *= factor;
-                        im *= factor;
-                    }
-                    out[d].re += re;
-                    out[d].im += im;
-                }
-            }
-            start = end + 1;
-        }
+        for (std::size_t i = 0; i < peaks.size(); ++i) start = move_region(ch, f, i, start, transient, formant) + 1;
     }
 
-    // Synthesis and overlap-add, turning the zero-phase frame back around.
+    synthesise(ch, f);
+    keep_history(ch);
+}
+
+inline void PhaseVocoder::load_analysis_frame(const VocoderChannel& ch, std::uint64_t f) {
+    // Zero-phase: the window's centre lands at index 0 and its first half at
+    // the end.
+    const std::uint64_t half_n = fft_size / 2;
+    const float* const ring = ch.in_ring.data();
+    const float* const win = window.data();
+    float* const frm = frame.data();
+    const std::uint64_t base = f - fft_size;
+    for_ring_runs(base + half_n, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
+        for (std::uint64_t q = 0; q < len; ++q) frm[off + q] = ring[at + q] * win[half_n + off + q];
+    });
+    for_ring_runs(base, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
+        for (std::uint64_t q = 0; q < len; ++q) frm[half_n + off + q] = ring[at + q] * win[off + q];
+    });
+}
+
+inline float PhaseVocoder::take_magnitudes_and_phases() {
+    const std::uint64_t half_n = fft_size / 2;
+    const Complex* const spec = spectrum.data();
+    float* const mag = mags.data();
+    float* const pha = phases.data();
+    float peak_max = 0.0f;
+    for (std::uint64_t k = 0; k <= half_n; ++k) {
+        const float m = std::hypot(spec[k].re, spec[k].im);
+        mag[k] = m;
+        pha[k] = std::atan2(spec[k].im, spec[k].re);
+        // Written so that a NaN magnitude never becomes the maximum.
+        if (m > peak_max) peak_max = m;
+    }
+    return peak_max;
+}
+
+inline void PhaseVocoder::pick_peaks(float peak_max) {
+    peaks.clear();
+    if (!(peak_max > 1e-9f)) return;
+    const std::uint64_t half_n = fft_size / 2;
+    const float* const mag = mags.data();
+    const float threshold = peak_max * 1e-4f;
+    for (std::uint64_t k = 1; k < half_n; ++k) {
+        const float m = mag[k];
+        if (m > threshold && m > mag[k - 1] && m >= mag[k + 1]) peaks.push_back(k);
+    }
+}
+
+inline std::uint64_t PhaseVocoder::region_end(std::size_t i) const {
+    const std::uint64_t k = peaks[i];
+    if (i + 1 == peaks.size()) return fft_size / 2;
+    // The lowest bin before the next peak, the highest of equals.
+    const std::uint64_t next = peaks[i + 1];
+    std::uint64_t end = k;
+    for (std::uint64_t d = k + 1; d < next; ++d) {
+        if (mags[end] >= mags[d]) end = d;
+    }
+    return end;
+}
+
+inline std::uint64_t PhaseVocoder::move_region(VocoderChannel& ch, std::uint64_t f, std::size_t i, std::uint64_t start,
+                                               bool transient, bool formant) {
+    const std::uint64_t k = peaks[i];
+    const std::uint64_t end = region_end(i);
+    const float bin_width = TWO_PI_F / static_cast<float>(fft_size);
+    const float fhop = static_cast<float>(hop);
+
+    // The peak's true frequency from its phase advance since the last frame.
+    const float omega = static_cast<float>(k) * bin_width;
+    float omega_true = omega;
+    if (ch.has_history) {
+        const float delta = wrap_phase(phases[k] - ch.prev_phases[k] - omega * fhop);
+        omega_true = omega + delta / fhop;
+    }
+    const float omega_out = ratio * omega_true;
+
+    const float phi = peak_phase_offset(ch, f, k, transient, omega_true, omega_out);
+    peak_offset[k] = phi;
+    std::fill(bin_owner.begin() + static_cast<std::ptrdiff_t>(start),
+              bin_owner.begin() + static_cast<std::ptrdiff_t>(end) + 1, static_cast<std::int32_t>(k));
+
+    write_shifted_bins(start, end, (omega_out - omega_true) / bin_width, phi, formant);
+    return end;
+}
+
+inline float PhaseVocoder::peak_phase_offset(const VocoderChannel& ch, std::uint64_t f, std::uint64_t k, bool transient,
+                                             float omega_true, float omega_out) const {
+    // At an attack a peak that jumped keeps its analysis phases, so the
+    // attack keeps its shape.
+    if (transient && mags[k] > 2.0f * ch.prev_mags[k]) return 0.0f;
+    const float fhop = static_cast<float>(hop);
+    if (ch.prev_owner[k] != -1 && ch.has_history) {
+        return wrap_phase((omega_out - omega_true) * fhop + ch.prev_offset[static_cast<std::size_t>(ch.prev_owner[k])]);
+    }
+    // A new partial: the phase it would have had, had it been shifted since
+    // the phase origin.
+    const auto t_since_ref = static_cast<std::int64_t>(f - fft_size / 2 - phase_ref);
+    double p = std::fmod(
+        static_cast<double>(omega_true) * static_cast<double>(ratio - 1.0f) * static_cast<double>(t_since_ref), TWO_PI);
+    if (p < 0.0) p += TWO_PI;
+    return wrap_phase(static_cast<float>(p));
+}
+
+inline void PhaseVocoder::write_shifted_bins(std::uint64_t start, std::uint64_t end, float shift, float phi,
+                                             bool formant) {
+    const std::uint64_t half_n = fft_size / 2;
+    std::int64_t lo = saturate_i64(static_cast<double>(std::ceil(static_cast<float>(start) + shift)));
+    std::int64_t hi = saturate_i64(static_cast<double>(std::floor(static_cast<float>(end) + shift)));
+    lo = std::max<std::int64_t>(lo, 1);
+    hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(half_n) - 1);
+    if (lo > hi) return;
+    const auto ulo = static_cast<std::uint64_t>(lo);
+    const auto uhi = static_cast<std::uint64_t>(hi);
+    const float* const mag = mags.data();
+    const float* const pha = phases.data();
+    float* const moved = shifted_mags.data();
+
+    // The bins of d - shift that output bin d reads from.
+    auto source = [&](std::uint64_t d, std::uint64_t& i0, std::uint64_t& i1, float& frac) {
+        const float x = static_cast<float>(d) - shift;
+        i0 = clamp_index(std::floor(x), half_n);
+        i1 = std::min(i0 + 1, end);
+        frac = x - static_cast<float>(i0);
+    };
+
+    // The region keeps its energy, within a factor of two.
+    float e_src = 0.0f;
+    for (std::uint64_t d = start; d <= end; ++d) e_src += mag[d] * mag[d];
+    float e_dst = 0.0f;
+    for (std::uint64_t d = ulo; d <= uhi; ++d) {
+        std::uint64_t i0, i1;
+        float frac;
+        source(d, i0, i1, frac);
+        const float m = (1.0f - frac) * mag[i0] + frac * mag[i1];
+        moved[d] = m;
+        e_dst += m * m;
+    }
+    const float gain = e_dst > 0.0f ? std::fmin(std::sqrt(e_src / e_dst), 2.0f) : 0.0f;
+
+    Complex* const out = out_spectrum.data();
+    for (std::uint64_t d = ulo; d <= uhi; ++d) {
+        std::uint64_t i0, i1;
+        float frac;
+        source(d, i0, i1, frac);
+        const std::uint64_t src = frac < 0.5f ? i0 : i1;
+        const float psi = pha[src] + phi;
+        const float amp = moved[d] * gain;
+        float re = amp * std::cos(psi);
+        float im = amp * std::sin(psi);
+        if (formant) {
+            const float factor = formant_factor(d, src);
+            re *= factor;
+            im *= factor;
+        }
+        out[d].re += re;
+        out[d].im += im;
+    }
+}
+
+inline void PhaseVocoder::synthesise(VocoderChannel& ch, std::uint64_t f) {
+    // Inverse transform and overlap-add, turning the zero-phase frame back
+    // around.
+    const std::uint64_t half_n = fft_size / 2;
+    Complex* const out = out_spectrum.data();
     out[0].im = 0.0f;
     out[half_n].im = 0.0f;
+    float* const frm = frame.data();
     inverse_plan->run(out, frm, scratch.data());
-    {
-        float* const ring = ch.out_ring.data();
-        const float g = ola_gain;
-        for_ring_runs(f, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
-            for (std::uint64_t q = 0; q < len; ++q) ring[at + q] += frm[half_n + off + q] * win[off + q] * g;
-        });
-        for_ring_runs(f + half_n, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
-            for (std::uint64_t q = 0; q < len; ++q) ring[at + q] += frm[off + q] * win[half_n + off + q] * g;
-        });
-    }
+    float* const ring = ch.out_ring.data();
+    const float* const win = window.data();
+    const float g = ola_gain;
+    for_ring_runs(f, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
+        for (std::uint64_t q = 0; q < len; ++q) ring[at + q] += frm[half_n + off + q] * win[off + q] * g;
+    });
+    for_ring_runs(f + half_n, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {
+        for (std::uint64_t q = 0; q < len; ++q) ring[at + q] += frm[off + q] * win[half_n + off + q] * g;
+    });
+}
 
+inline void PhaseVocoder::keep_history(VocoderChannel& ch) {
     // The frame's buffers become the channel's history by exchange: the next
     // frame rewrites every bin of mags and phases before reading them.
     std::swap(phases, ch.prev_phases);

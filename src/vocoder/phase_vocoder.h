@@ -94,8 +94,31 @@ struct PhaseVocoder {
     std::uint32_t fft_length() const;
 
 private:
+    // The magnitude that each output bin of the region being moved reads
+    // from its source bins, kept between the gain's pass and the writing pass.
+    std::vector<float> shifted_mags;
+
     void run_frame(std::uint64_t f);
+    // One channel's frame: analysis, peaks, the move of every peak's region,
+    // synthesis, and the history the next frame builds on.
     void process_channel(VocoderChannel& ch, std::uint64_t f, bool transient);
+    void load_analysis_frame(const VocoderChannel& ch, std::uint64_t f);
+    // Fills mags and phases from the spectrum; returns the largest magnitude.
+    float take_magnitudes_and_phases();
+    void pick_peaks(float peak_max);
+    // The last bin of the region of peak i.
+    std::uint64_t region_end(std::size_t i) const;
+    // Moves the region of peak i, which starts at bin start, to the peak's
+    // lowered frequency; returns the region's last bin.
+    std::uint64_t move_region(VocoderChannel& ch, std::uint64_t f, std::size_t i, std::uint64_t start,
+                              bool transient, bool formant);
+    float peak_phase_offset(const VocoderChannel& ch, std::uint64_t f, std::uint64_t k, bool transient,
+                            float omega_true, float omega_out) const;
+    // Adds the region start..end, moved by shift bins and turned by phi, to
+    // out_spectrum at its energy.
+    void write_shifted_bins(std::uint64_t start, std::uint64_t end, float shift, float phi, bool formant);
+    void synthesise(VocoderChannel& ch, std::uint64_t f);
+    void keep_history(VocoderChannel& ch);
 
     // Formant correction hooks: the ramp at each frame, the envelope of a
     // channel's frame and the factor of one output bin.

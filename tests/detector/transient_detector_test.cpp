@@ -51,14 +51,14 @@ TEST(TransientDetector, CreationMatchesConfigureAt48k) {
     EXPECT_EQ(fresh.broad_look_back, 96.00001f);
     const float fresh_coeffs[] = {fresh.broad_attack, fresh.fast_release, fresh.slow_coeff,
                                   fresh.high_attack,  fresh.broad_rise,   fresh.broad_fall,
-                                  fresh.high_rise,    fresh.high_fall,    fresh.hp_a1,
-                                  fresh.hp_a2,        fresh.hp_b0,        fresh.hp_b1,
-                                  fresh.hp_b2};
+                                  fresh.high_rise,    fresh.high_fall,    fresh.hp.a1,
+                                  fresh.hp.a2,        fresh.hp.b0,        fresh.hp.b1,
+                                  fresh.hp.b2};
     const float conf_coeffs[] = {configured.broad_attack, configured.fast_release, configured.slow_coeff,
                                  configured.high_attack,  configured.broad_rise,   configured.broad_fall,
-                                 configured.high_rise,    configured.high_fall,    configured.hp_a1,
-                                 configured.hp_a2,        configured.hp_b0,        configured.hp_b1,
-                                 configured.hp_b2};
+                                 configured.high_rise,    configured.high_fall,    configured.hp.a1,
+                                 configured.hp.a2,        configured.hp.b0,        configured.hp.b1,
+                                 configured.hp.b2};
     for (std::size_t i = 0; i < std::size(fresh_coeffs); ++i) EXPECT_EQ(fresh_coeffs[i], conf_coeffs[i]) << i;
     EXPECT_TRUE(fresh.armed);
     EXPECT_FALSE(fresh.hold_mode);
@@ -95,7 +95,7 @@ TEST(TransientDetector, HighPassIsButterworthAt2kHz) {
     const double a0 = 1.0 + alpha;
     const double expect[] = {-2.0 * std::cos(w) / a0, (1.0 - alpha) / a0, (1.0 + std::cos(w)) * 0.5 / a0,
                              -(1.0 + std::cos(w)) / a0, (1.0 + std::cos(w)) * 0.5 / a0};
-    const float got[] = {d.hp_a1, d.hp_a2, d.hp_b0, d.hp_b1, d.hp_b2};
+    const float got[] = {d.hp.a1, d.hp.a2, d.hp.b0, d.hp.b1, d.hp.b2};
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(got[i], expect[i], 1e-6) << i;
 }
 
@@ -115,8 +115,7 @@ struct Envelopes {
 qb::Onset step_frozen(const Envelopes& e, qb::TransientDetector& d) {
     d.broad_attack = d.fast_release = d.high_attack = 1.0f;
     d.slow_coeff = d.broad_rise = d.broad_fall = d.high_rise = d.high_fall = 0.0f;
-    d.hp_b0 = 1.0f;
-    d.hp_b1 = d.hp_b2 = d.hp_a1 = d.hp_a2 = 0.0f;
+    d.hp = {.a1 = 0.0f, .a2 = 0.0f, .b0 = 1.0f, .b1 = 0.0f, .b2 = 0.0f};
     d.broad_slow = e.broad_slow;
     d.high_slow = e.high_slow;
     d.broad_smooth = e.broad_prev;

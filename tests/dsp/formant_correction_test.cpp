@@ -33,7 +33,7 @@ std::array<float, 2> stereo_sample(std::size_t i) {
 struct PerChannelReference {
     std::vector<std::vector<float>> residual;
     std::vector<LatticeState> analysis, synthesis;
-    std::vector<std::array<float, 8>> xover;
+    std::vector<std::array<BiquadState, 4>> xover;
 
     explicit PerChannelReference(const SpliceShifter& s)
         : residual(s.input_rings.size(), std::vector<float>(s.ring_mask + 1, 0.0f)),
@@ -55,10 +55,10 @@ struct PerChannelReference {
         const std::uint64_t head = round_half_away_u64(s.delay_a);
         const float y = lattice_colour(s.coeff_history[(s.write_pos - head) & s.ring_mask], synthesis[c], r);
         const float g = s.read_heads(s.input_rings[c]);
-        float lp = biquad_step(s.xover_lp, &xover[c][0], g);
-        lp = biquad_step(s.xover_lp, &xover[c][2], lp);
-        float hp = biquad_step(s.xover_hp, &xover[c][4], y);
-        hp = biquad_step(s.xover_hp, &xover[c][6], hp);
+        float lp = s.xover_lp.step(xover[c][0], g);
+        lp = s.xover_lp.step(xover[c][1], lp);
+        float hp = s.xover_hp.step(xover[c][2], y);
+        hp = s.xover_hp.step(xover[c][3], hp);
         return g + (lp + hp - g) * s.formant_mix;
     }
 };

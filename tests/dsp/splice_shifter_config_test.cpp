@@ -59,14 +59,20 @@ TEST(SpliceShifterConfig, CreationDefaultsAreThoseOf48kHz) {
     EXPECT_FALSE(created.primed);
     EXPECT_EQ(created.detector.refractory, 2400u);
 
-    const BiquadCoeffs aa{-1.14298046f, 0.412801564f, 0.0674552694f, 0.134910539f, 0.0674552694f};
-    const BiquadCoeffs lp{-1.815341f, 0.831005573f, 0.0039161155f, 0.007832231f, 0.0039161155f};
-    const BiquadCoeffs hp{-1.815341f, 0.831005573f, 0.911586583f, -1.82317317f, 0.911586583f};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_FLOAT_EQ(created.aa_coeffs[i], aa[i]) << i;
-        EXPECT_FLOAT_EQ(created.xover_lp[i], lp[i]) << i;
-        EXPECT_FLOAT_EQ(created.xover_hp[i], hp[i]) << i;
-    }
+    const Biquad aa{-1.14298046f, 0.412801564f, 0.0674552694f, 0.134910539f, 0.0674552694f};
+    const Biquad lp{-1.815341f, 0.831005573f, 0.0039161155f, 0.007832231f, 0.0039161155f};
+    const Biquad hp{-1.815341f, 0.831005573f, 0.911586583f, -1.82317317f, 0.911586583f};
+    const auto expect_coeffs = [](const char* filter, const Biquad& got, const Biquad& want) {
+        SCOPED_TRACE(filter);
+        EXPECT_FLOAT_EQ(got.a1, want.a1);
+        EXPECT_FLOAT_EQ(got.a2, want.a2);
+        EXPECT_FLOAT_EQ(got.b0, want.b0);
+        EXPECT_FLOAT_EQ(got.b1, want.b1);
+        EXPECT_FLOAT_EQ(got.b2, want.b2);
+    };
+    expect_coeffs("anti-alias", created.aa_coeffs, aa);
+    expect_coeffs("crossover low-pass", created.xover_lp, lp);
+    expect_coeffs("crossover high-pass", created.xover_hp, hp);
     // configure(48000) lands on the same filters.
     auto s = configured(2, 48000.0f);
     EXPECT_EQ(s->aa_coeffs, created.aa_coeffs);

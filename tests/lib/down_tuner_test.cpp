@@ -309,12 +309,12 @@ TEST(DownTuner, EveryFixedFilterHoldsAtTheLowestAcceptedRate) {
         const char* name;
         float a1, a2;
     } sections[] = {
-        {"low cut", t.low_cut_a1, t.low_cut_a2},
-        {"anti-alias low-pass", t.shifter.aa_coeffs[0], t.shifter.aa_coeffs[1]},
-        {"crossover low-pass", t.shifter.xover_lp[0], t.shifter.xover_lp[1]},
-        {"crossover high-pass", t.shifter.xover_hp[0], t.shifter.xover_hp[1]},
-        {"shifter's detector high-pass", t.shifter.detector.hp_a1, t.shifter.detector.hp_a2},
-        {"vocoder's detector high-pass", t.vocoder.detector.hp_a1, t.vocoder.detector.hp_a2},
+        {"low cut", t.low_cut.a1, t.low_cut.a2},
+        {"anti-alias low-pass", t.shifter.aa_coeffs.a1, t.shifter.aa_coeffs.a2},
+        {"crossover low-pass", t.shifter.xover_lp.a1, t.shifter.xover_lp.a2},
+        {"crossover high-pass", t.shifter.xover_hp.a1, t.shifter.xover_hp.a2},
+        {"shifter's detector high-pass", t.shifter.detector.hp.a1, t.shifter.detector.hp.a2},
+        {"vocoder's detector high-pass", t.vocoder.detector.hp.a1, t.vocoder.detector.hp.a2},
     };
     for (const auto& s : sections) EXPECT_TRUE(stable_section(s.a1, s.a2)) << s.name << ": " << s.a1 << ", " << s.a2;
 
@@ -354,6 +354,9 @@ TEST(DownTuner, EveryModeStaysBoundedAtTheLowestAcceptedRate) {
         EXPECT_GT(peak, 0.05f);
         EXPECT_LT(peak, 4.0f);
         for (const TransientDetector* d : {&h.tuner->shifter.detector, &h.tuner->vocoder.detector})
-            for (float z : d->hp_state) EXPECT_LT(std::fabs(z), 4.0f);
+            for (const BiquadState& z : d->hp_state) {
+                EXPECT_LT(std::fabs(z.s1), 4.0f);
+                EXPECT_LT(std::fabs(z.s2), 4.0f);
+            }
     }
 }
