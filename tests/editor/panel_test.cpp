@@ -106,6 +106,55 @@ TEST(Panel, EveryModeShowsItsColourInTheBadgeTheCardAndItsRow) {
     }
 }
 
+// Columns [first, last] of the pixels in a band of rows that pass the test.
+template <typename Pred>
+std::pair<int, int> ink_columns(const std::vector<std::uint8_t>& px, std::uint32_t x0, std::uint32_t x1,
+                                std::uint32_t y0, std::uint32_t y1, Pred pred) {
+    int first = 720, last = -1;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            if (!pred(pixel_at(px, W, x, y))) continue;
+            first = std::min(first, static_cast<int>(x));
+            last = std::max(last, static_cast<int>(x));
+        }
+    }
+    return {first, last};
+}
+
+TEST(Panel, TheTitleIsCentredAndTheBadgeGrowsLeftwardWithItsText) {
+    int studio_box_left = 0, live_box_left = 0;
+    for (const std::int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        testsupport::EditorInstance inst;
+        inst.params->mode.set_value(static_cast<float>(mode));
+        auto win = inst.open();
+        ASSERT_TRUE(win);
+        win->frame({}, 0.0);
+        win->frame({}, 0.015);
+        const auto px = win->read_rgba();
+
+        // QUILL in the bright grey, BEND in the accent, the pair centred on 360.
+        const auto bright = ink_columns(px, 200, 520, 4, 32, [](Rgba c) { return c.r > 200 && c.g > 200; });
+        const auto red = ink_columns(px, 200, 520, 4, 32, [](Rgba c) { return c.r > 200 && c.g < 60; });
+        EXPECT_LT(bright.second, red.first);
+        EXPECT_NEAR((bright.first + red.second + 1) / 2.0, 360.0, 2.5);
+        const auto subtitle = ink_columns(px, 200, 520, 34, 44, [](Rgba c) { return c.r > 60; });
+        EXPECT_NEAR((subtitle.first + subtitle.second + 1) / 2.0, 360.0, 2.5);
+
+        // The box's right edge stays at 706 and its text sits in its middle.
+        const auto box = ink_columns(px, 450, 720, 24, 25, [](Rgba c) { return c != Rgba{11, 10, 16, 255}; });
+        EXPECT_EQ(box.second, 705);
+        const gui::Colour c = MODE_COLOURS[static_cast<std::size_t>(mode)];
+        const auto text = ink_columns(px, static_cast<std::uint32_t>(box.first) + 3, 703, 18, 30, [&](Rgba p) {
+            return std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b) < 90;
+        });
+        EXPECT_NEAR((text.first + text.second + 1) / 2.0, (box.first + 706) / 2.0, 2.0);
+        (mode == 0 ? studio_box_left : live_box_left) = box.first;
+    }
+    // "● LIVE // ~6 MS" is eight characters shorter than the Studio text.
+    EXPECT_GT(live_box_left - studio_box_left, 8 * 4);
+}
+
 TEST(Panel, AnInputClickSendsOneGestureAndTheFrameStillShowsTheOldChoice) {
     struct Case {
         std::int32_t current;
