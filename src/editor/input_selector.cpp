@@ -29,7 +29,6 @@ const gui::Rect GROUP_BOX = gui::Rect::from_corners(92.0f, 110.0f, 228.0f, 134.0
 constexpr float SEGMENT_LEFT = 95.0f;
 constexpr float SEGMENT_WIDTH = 32.5f;
 constexpr gui::Colour SELECTED_FILL = gui::Colour::rgb(233, 232, 239);
-constexpr gui::Colour HOVER_FILL = gui::Colour::rgba(28, 26, 34, 153);
 
 }  // namespace
 

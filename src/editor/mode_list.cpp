@@ -45,7 +45,6 @@ constexpr float ROW_PITCH = 47.0f;
 constexpr float ROW_HEIGHT = 40.0f;
 constexpr float TEXT_LEFT = 44.0f;
 constexpr float BADGE_RIGHT = 218.0f;
-constexpr gui::Colour HOVER_FILL = gui::Colour::rgba(28, 26, 34, 153);
 
 void draw_row(Panel& panel, const ModeRow& row, float y0, bool selected, bool hovered) {
     const gui::Rect rect = gui::Rect::from_corners(ROW_LEFT, y0, ROW_RIGHT, y0 + ROW_HEIGHT);

@@ -24,6 +24,8 @@ inline constexpr gui::Colour TEXT_SOFT = gui::Colour::rgb(170, 167, 182);
 inline constexpr gui::Colour INPUT_TRACE = MODE_COLOURS[0];
 // The sunken fill of the scope strip and the input selector.
 inline constexpr gui::Colour WELL_FILL = gui::Colour::rgb(8, 7, 12);
+// Behind a choice the pointer is over, before it is chosen.
+inline constexpr gui::Colour HOVER_FILL = gui::Colour::rgba(28, 26, 34, 153);
 
 // A mode value that names no mode is shown as Studio.
 inline std::size_t mode_slot(std::int32_t mode) {

@@ -217,6 +217,29 @@ TEST(Panel, AModeClickSendsTheModesOwnValueWhateverItsRow) {
     }
 }
 
+TEST(Panel, AChoiceUnderThePointerIsBackedAndTheOthersLetTheirGroundShow) {
+    testsupport::EditorInstance inst;  // Stereo, Classic
+    auto win = inst.open();
+    ASSERT_TRUE(win);
+    win->frame({}, 0.0);
+    const fw::InputEvent over_l[] = {fw::InputEvent::moved(143.75f, 128.0f)};
+    win->frame(over_l, 0.015);
+    EXPECT_EQ(win->cursor(), fw::CursorIcon::PointingHand);
+    auto px = win->read_rgba();
+    const Rgba well{8, 7, 12, 255};
+    expect_near(pixel_at(px, W, 131, 122), over(HOVER_FILL, well), 1, "L, hovered");
+    EXPECT_EQ(pixel_at(px, W, 164, 122), well) << "R: the group box shows through";
+
+    const float live_top = row_top(1);
+    const fw::InputEvent over_live[] = {fw::InputEvent::moved(120.0f, live_top + 20.0f)};
+    win->frame(over_live, 0.03);
+    px = win->read_rgba();
+    const auto y = static_cast<std::uint32_t>(live_top) + 3;
+    expect_near(pixel_at(px, W, 150, y), over(HOVER_FILL, mode_card_at(y)), 2, "LIVE, hovered");
+    EXPECT_EQ(pixel_at(px, W, 131, 122), well) << "L, no longer hovered";
+    EXPECT_TRUE(inst.context->calls.empty());
+}
+
 // Pixels of the tooltip's fill in the header, where nothing else has that colour.
 int tooltip_pixels(const std::vector<std::uint8_t>& px) {
     int n = 0;
