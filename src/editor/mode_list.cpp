@@ -67,8 +67,7 @@ void draw_row(Panel& panel, const ModeRow& row, float y0, bool selected, bool ho
     panel.painter.galley(gui::Vec2{TEXT_LEFT, top_from_baseline(y0 + 17.0f, 9.5f)}, name);
     const gui::Galley badge =
         panel.gui.layout(text_job(row_badge_text(row.value), EditorFont::MonoMedium, detail_colour, 8.5f, 0.6f));
-    panel.painter.galley(gui::Vec2{right_aligned_left(badge, BADGE_RIGHT), top_from_baseline(y0 + 17.0f, 8.5f)},
-                         badge);
+    panel.painter.galley(gui::Vec2{right_aligned_left(badge, BADGE_RIGHT), top_from_baseline(y0 + 17.0f, 8.5f)}, badge);
     const gui::Galley tagline =
         panel.gui.layout(text_job(row.tagline, EditorFont::MonoRegular, detail_colour, 8.0f, 1.0f));
     panel.painter.galley(gui::Vec2{TEXT_LEFT, top_from_baseline(y0 + 31.0f, 8.0f)}, tagline);

@@ -18,18 +18,18 @@ TEST(ColourOps, ScaledByRoundsEveryChannelAlphaIncluded) {
         Colour expected;
     };
     const Case cases[] = {
-        {MODE_COLOURS[0], 0.08f, Colour::rgba(2, 17, 19, 20)},      // Studio badge fill
-        {MODE_COLOURS[0], 0.6f, Colour::rgba(15, 127, 144, 153)},   // Studio badge outline
-        {INPUT_TRACE, 0.75f, Colour::rgba(19, 158, 180, 191)},      // input trace
-        {ACCENT, 0.18f, Colour::rgba(42, 4, 10, 46)},               // output trace glow
-        {TEXT_MUTED, 0.7f, Colour::rgba(97, 95, 105, 179)},         // NO SIGNAL
-        {WELL_FILL, 0.85f, Colour::rgba(7, 6, 10, 217)},            // scope labels
-        {WELL_FILL, 0.7f, Colour::rgba(6, 5, 8, 179)},              // idle mode row
-        {MODE_COLOURS[0], 0.45f, Colour::rgba(11, 95, 108, 115)},   // MODE card outlines
+        {MODE_COLOURS[0], 0.08f, Colour::rgba(2, 17, 19, 20)},     // Studio badge fill
+        {MODE_COLOURS[0], 0.6f, Colour::rgba(15, 127, 144, 153)},  // Studio badge outline
+        {INPUT_TRACE, 0.75f, Colour::rgba(19, 158, 180, 191)},     // input trace
+        {ACCENT, 0.18f, Colour::rgba(42, 4, 10, 46)},              // output trace glow
+        {TEXT_MUTED, 0.7f, Colour::rgba(97, 95, 105, 179)},        // NO SIGNAL
+        {WELL_FILL, 0.85f, Colour::rgba(7, 6, 10, 217)},           // scope labels
+        {WELL_FILL, 0.7f, Colour::rgba(6, 5, 8, 179)},             // idle mode row
+        {MODE_COLOURS[0], 0.45f, Colour::rgba(11, 95, 108, 115)},  // MODE card outlines
         {MODE_COLOURS[1], 0.45f, Colour::rgba(104, 10, 26, 115)},
         {MODE_COLOURS[2], 0.45f, Colour::rgba(115, 81, 32, 115)},
         {MODE_COLOURS[3], 0.45f, Colour::rgba(76, 63, 115, 115)},
-        {MODE_COLOURS[1], 0.13f, Colour::rgba(30, 3, 8, 33)},       // selected Live row
+        {MODE_COLOURS[1], 0.13f, Colour::rgba(30, 3, 8, 33)},  // selected Live row
         {MODE_COLOURS[1], 0.5f, Colour::rgba(116, 12, 29, 128)},
         {Colour::rgb(200, 10, 0), 2.0f, Colour::rgba(255, 20, 0, 255)},  // held at 255
         {Colour::rgb(200, 10, 0), 0.0f, Colour::rgba(0, 0, 0, 0)},
@@ -57,10 +57,8 @@ TEST(ModeTexts, BadgesNameEachModeAndItsFixedDelay) {
         const char* row;
     };
     const Case cases[] = {
-        {0, "\u25CF STUDIO // PDC 12.5 MS", "PDC 12.5"},
-        {1, "\u25CF LIVE // ~6 MS", "~6 MS"},
-        {2, "\u25CF CLASSIC // ~20 MS", "~20 MS"},
-        {3, "\u25CF HQ // PDC 171 MS", "PDC 171"},
+        {0, "\u25CF STUDIO // PDC 12.5 MS", "PDC 12.5"},  {1, "\u25CF LIVE // ~6 MS", "~6 MS"},
+        {2, "\u25CF CLASSIC // ~20 MS", "~20 MS"},        {3, "\u25CF HQ // PDC 171 MS", "PDC 171"},
         {4, "\u25CF STUDIO // PDC 12.5 MS", "PDC 12.5"},  // no such mode: shown as Studio
         {-1, "\u25CF STUDIO // PDC 12.5 MS", "PDC 12.5"},
     };

@@ -12,11 +12,11 @@
 #include "editor/logo.h"
 #include "editor/theme.h"
 #include "editor/ui_state.h"
+#include "editor_instance.h"
 #include "lib/down_tuner_params.h"
 #include "platform/window/egl_offscreen.h"
 #include "platform/window/gui_editor.h"
 #include "scope/scope.h"
-#include "editor_instance.h"
 #include "support/offscreen.h"
 #include "support/recording_context.h"
 
@@ -166,7 +166,8 @@ TEST(EditorFonts, TheToolkitsMonospaceFamilyUsesJetBrainsMonoRegularFirst) {
     EXPECT_EQ(mono[0], "jbm-regular");
     EXPECT_EQ(mono[1], gui::BUILTIN_FONT_ID);
     EXPECT_EQ(d.families.at(gui::PROPORTIONAL_FAMILY), std::vector<std::string>{gui::BUILTIN_FONT_ID});
-    for (const EditorFontEntry& e : EDITOR_FONTS) EXPECT_EQ(d.families.at(e.family), std::vector<std::string>{e.data_id});
+    for (const EditorFontEntry& e : EDITOR_FONTS)
+        EXPECT_EQ(d.families.at(e.family), std::vector<std::string>{e.data_id});
 }
 
 TEST(EditorFonts, TheEmbeddedFontsAreTheAssetFilesUsedInPlace) {
@@ -221,9 +222,11 @@ TEST(Theme, TooltipsShowInTheEditorsLook) {
         void build(gui::Context& c) override { build_editor(c, ui); }
         void frame(gui::Context& c) override {
             c.layer_painter().rect_filled(gui::Rect{{0, 0}, c.screen_size()}, 0, gui::Colour::rgb(11, 10, 16));
-            const auto r = c.interact(gui::Rect::from_corners(10, 10, 100, 100), gui::make_id("tip"), gui::Sense::Hover);
-            c.show_tooltip(r, "Drag, click a value or use the mouse wheel. A long text wraps inside the tooltip's width "
-                              "so that it stays readable next to the control.");
+            const auto r =
+                c.interact(gui::Rect::from_corners(10, 10, 100, 100), gui::make_id("tip"), gui::Sense::Hover);
+            c.show_tooltip(r,
+                           "Drag, click a value or use the mouse wheel. A long text wraps inside the tooltip's width "
+                           "so that it stays readable next to the control.");
         }
     };
     testsupport::use_surfaceless_egl();

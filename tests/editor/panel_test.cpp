@@ -99,8 +99,7 @@ TEST(Panel, EveryModeShowsItsColourInTheBadgeTheCardAndItsRow) {
                     gradient(gui::Colour::rgb(20, 19, 26), gui::Colour::rgb(14, 13, 18), 104, 140, 130), 2,
                     "INPUT card");
         expect_near(pixel_at(px, W, 242, 250),
-                    gradient(gui::Colour::rgb(26, 25, 32), gui::Colour::rgb(17, 16, 22), 92, 382, 250), 2,
-                    "main card");
+                    gradient(gui::Colour::rgb(26, 25, 32), gui::Colour::rgb(17, 16, 22), 92, 382, 250), 2, "main card");
         EXPECT_EQ(pixel_at(px, W, 300, 58), (Rgba{8, 7, 12, 255}));
         EXPECT_EQ(pixel_at(px, W, 99, 122), (Rgba{233, 232, 239, 255}));
     }
@@ -163,9 +162,9 @@ TEST(Panel, AnInputClickSendsOneGestureAndTheFrameStillShowsTheOldChoice) {
     };
     const Case cases[] = {
         {0, 176.25f, {{"begin", "input"}, {"value", "input", 2.0f / 3.0f}, {"end", "input"}}},  // R
-        {0, 111.25f, {}},  // ST, already chosen
-        {1, 208.75f, {{"begin", "input"}, {"value", "input", 1.0f}, {"end", "input"}}},  // L+R
-        {3, 111.25f, {{"begin", "input"}, {"value", "input", 0.0f}, {"end", "input"}}},  // ST
+        {0, 111.25f, {}},                                                                       // ST, already chosen
+        {1, 208.75f, {{"begin", "input"}, {"value", "input", 1.0f}, {"end", "input"}}},         // L+R
+        {3, 111.25f, {{"begin", "input"}, {"value", "input", 0.0f}, {"end", "input"}}},         // ST
         {1, 143.75f, {}},
     };
     for (const Case& c : cases) {

@@ -54,8 +54,8 @@ class FakeHandler {
 TEST(UrlOpener, AnHttpsAddressReachesTheHandlerAsOneUntouchedArgument) {
     FakeHandler handler;
     // Everything a shell would act on, inside an address that is otherwise fine.
-    const std::string url = "https://tessaloom.example/a?b=1&c=$(touch${IFS}" + handler.marker().string() +
-                            ");d=`id`|e>f'g\"h";
+    const std::string url =
+        "https://tessaloom.example/a?b=1&c=$(touch${IFS}" + handler.marker().string() + ");d=`id`|e>f'g\"h";
     ASSERT_TRUE(qb::window::open_url(url));
     EXPECT_EQ(handler.wait_for_args(), "1\n" + url + "\n");
     EXPECT_FALSE(fs::exists(handler.marker()));

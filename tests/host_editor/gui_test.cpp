@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -282,7 +282,8 @@ TEST_F(GuiWindow, OpensAndClosesFiftyTimesWhileProcessing) {
             OutputEvents out;
             p->start_processing(p.get());
             for (int n = 0; !stop.load(); ++n) {
-                for (std::uint32_t i = 0; i < 256; ++i) block.input(0)[i] = block.input(1)[i] = 0.3f * std::sin(0.05f * (n * 256 + i));
+                for (std::uint32_t i = 0; i < 256; ++i)
+                    block.input(0)[i] = block.input(1)[i] = 0.3f * std::sin(0.05f * (n * 256 + i));
                 p->process(p.get(), block.process(nullptr, &out));
                 out.clear();
             }
