@@ -58,17 +58,24 @@ std::vector<fw::InputEvent> click_at(float x, float y) {
     return {fw::InputEvent::moved(x, y), fw::InputEvent::press(x, y), fw::InputEvent::release(x, y)};
 }
 
+// The second frame of a new editor in the mode (texts are rasterised at
+// their sizes from the second frame on); empty when no window opens.
+std::vector<std::uint8_t> frame_in_mode(std::int32_t mode) {
+    testsupport::EditorInstance inst;
+    inst.params->mode.set_value(static_cast<float>(mode));
+    auto win = inst.open();
+    if (!win) return {};
+    win->frame({}, 0.0);
+    win->frame({}, 0.015);
+    return win->read_rgba();
+}
+
 TEST(Panel, EveryModeShowsItsColourInTheBadgeTheCardAndItsRow) {
     const char* names[] = {"studio", "live", "classic", "hq"};
     for (std::int32_t mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE(names[mode]);
-        testsupport::EditorInstance inst;
-        inst.params->mode.set_value(static_cast<float>(mode));
-        auto win = inst.open();
-        ASSERT_TRUE(win);
-        win->frame({}, 0.0);
-        win->frame({}, 0.015);
-        const auto px = win->read_rgba();
+        const auto px = frame_in_mode(mode);
+        ASSERT_FALSE(px.empty());
         testsupport::save_png_if_asked(std::string("panel_") + names[mode], px, W, 424);
         const gui::Colour c = MODE_COLOURS[static_cast<std::size_t>(mode)];
 
@@ -124,13 +131,8 @@ TEST(Panel, TheTitleIsCentredAndTheBadgeGrowsLeftwardWithItsText) {
     int studio_box_left = 0, live_box_left = 0;
     for (const std::int32_t mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        testsupport::EditorInstance inst;
-        inst.params->mode.set_value(static_cast<float>(mode));
-        auto win = inst.open();
-        ASSERT_TRUE(win);
-        win->frame({}, 0.0);
-        win->frame({}, 0.015);
-        const auto px = win->read_rgba();
+        const auto px = frame_in_mode(mode);
+        ASSERT_FALSE(px.empty());
 
         // QUILL in the bright grey, BEND in the accent, the pair centred on 360.
         const auto bright = ink_columns(px, 200, 520, 4, 32, [](Rgba c) { return c.r > 200 && c.g > 200; });
