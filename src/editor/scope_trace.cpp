@@ -13,9 +13,13 @@ std::vector<gui::Vec2> scope_trace_points(std::span<const float> trace, std::uin
         float x = static_cast<float>(k) * 692.0f;
         x = x / 299.0f;
         x = x + 14.0f;
-        const float v = trace[static_cast<std::size_t>(start + k)];
-        // fmax and fmin let a NaN sample land on the edge instead of leaving
-        // the strip.
+        // A sample that is not a number says nothing about the signal: it
+        // sits on the centre line rather than at whichever edge a NaN
+        // comparison or an infinity would send it to.
+        const float raw = trace[static_cast<std::size_t>(start + k)];
+        const float v = std::isfinite(raw) ? raw : 0.0f;
+        // fmax and fmin keep whatever else comes out of the product (an
+        // overflow to infinity) on the strip's edge.
         float y = centre_y - v * scale;
         y = std::fmax(y, bounds.min.y + 2.0f);
         y = std::fmin(y, bounds.max.y - 2.0f);

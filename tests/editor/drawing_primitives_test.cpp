@@ -125,6 +125,9 @@ TEST(ScopeTrace, PointsSpanTheStripAndStayInsideIt) {
     trace[401] = 2.0f;
     trace[402] = -2.0f;
     trace[403] = std::numeric_limits<float>::quiet_NaN();
+    trace[404] = std::numeric_limits<float>::infinity();
+    trace[405] = -std::numeric_limits<float>::infinity();
+    trace[406] = 3e38f;  // finite, but the product overflows
     const auto pts = scope_trace_points(trace, 400, 700, 67.0f, 13.0f, gui::Rect::from_corners(10, 50, 710, 84));
     ASSERT_EQ(pts.size(), 300u);
     EXPECT_FLOAT_EQ(pts.front().x, 14.0f);
@@ -132,8 +135,12 @@ TEST(ScopeTrace, PointsSpanTheStripAndStayInsideIt) {
     EXPECT_FLOAT_EQ(pts[0].y, 54.0f);
     EXPECT_FLOAT_EQ(pts[1].y, 52.0f);
     EXPECT_FLOAT_EQ(pts[2].y, 82.0f);
-    EXPECT_FLOAT_EQ(pts[3].y, 52.0f);  // a NaN sample lands on the edge
+    // Samples that are not numbers sit on the centre line, not on an edge.
+    EXPECT_FLOAT_EQ(pts[3].y, 67.0f);
     EXPECT_FLOAT_EQ(pts[4].y, 67.0f);
+    EXPECT_FLOAT_EQ(pts[5].y, 67.0f);
+    EXPECT_FLOAT_EQ(pts[6].y, 52.0f);
+    EXPECT_FLOAT_EQ(pts[7].y, 67.0f);
     // The same multiply, divide and add in single precision.
     EXPECT_EQ(pts[150].x, 150.0f * 692.0f / 299.0f + 14.0f);
     EXPECT_TRUE(scope_trace_points(trace, 10, 10, 67, 13, gui::Rect::from_corners(10, 50, 710, 84)).empty());

@@ -12,6 +12,7 @@
 #include "editor/logo.h"
 #include "editor/theme.h"
 #include "editor/ui_state.h"
+#include "editor_instance.h"
 #include "lib/down_tuner_params.h"
 #include "platform/window/egl_offscreen.h"
 #include "platform/window/gui_editor.h"
@@ -25,21 +26,7 @@ using testsupport::Rgba;
 
 namespace {
 
-using EditorObject = window::GuiEditor<UiState>;
-
-struct Instance {
-    std::shared_ptr<DownTunerParams> params = DownTunerParams::create();
-    std::shared_ptr<Scope> scope = Scope::create();
-    std::unique_ptr<fw::Editor> editor = create_editor(params, scope);
-
-    UiState& ui() { return dynamic_cast<EditorObject&>(*editor).shared()->state; }
-
-    std::unique_ptr<window::OffscreenWindow> open() {
-        testsupport::use_surfaceless_egl();
-        auto win = editor->open_offscreen(std::make_shared<testsupport::RecordingContext>());
-        return std::unique_ptr<window::OffscreenWindow>(dynamic_cast<window::OffscreenWindow*>(win.release()));
-    }
-};
+using Instance = testsupport::EditorInstance;
 
 TEST(Editor, AWindowShowsThePanelAcrossItsWholeSize) {
     Instance inst;
@@ -55,7 +42,7 @@ TEST(Editor, AWindowShowsThePanelAcrossItsWholeSize) {
     win->frame({}, 0.015);
     const auto px = win->read_rgba();
     testsupport::save_png_if_asked("editor_frame", px, 720, 424);
-    for (auto [x, y] : {std::pair{0u, 0u}, {5u, 5u}, {360u, 212u}, {719u, 423u}, {700u, 410u}})
+    for (auto [x, y] : {std::pair{0u, 0u}, {5u, 5u}, {5u, 212u}, {719u, 423u}, {360u, 400u}})
         EXPECT_EQ(pixel_at(px, 720, x, y), (Rgba{11, 10, 16, 255})) << x << "," << y;
     // The logo in the header's corner: light letters and the red ring, the
     // letters tinted to 225 of 255.
@@ -71,7 +58,8 @@ TEST(Editor, AWindowShowsThePanelAcrossItsWholeSize) {
     EXPECT_GT(light, 100);
     EXPECT_GT(red, 10);
     EXPECT_LE(brightest, 214);
-    for (std::uint32_t x = 108; x < 720; x += 7) EXPECT_EQ(pixel_at(px, 720, x, 24), (Rgba{11, 10, 16, 255})) << x;
+    // Nothing else on the logo's row between it and the title.
+    for (std::uint32_t x = 108; x < 280; x += 7) EXPECT_EQ(pixel_at(px, 720, x, 24), (Rgba{11, 10, 16, 255})) << x;
 }
 
 TEST(Editor, WithoutALogoTheHeaderShowsTheMakersName) {
@@ -94,7 +82,7 @@ TEST(Editor, WithoutALogoTheHeaderShowsTheMakersName) {
     for (std::uint32_t y = 14; y < 32; ++y)
         for (std::uint32_t x = 14; x < 100; ++x) lit += pixel_at(px, 720, x, y).r > 120;
     EXPECT_GT(lit, 40);
-    EXPECT_EQ(pixel_at(px, 720, 300, 24), (Rgba{11, 10, 16, 255}));
+    EXPECT_EQ(pixel_at(px, 720, 200, 24), (Rgba{11, 10, 16, 255}));
 }
 
 TEST(Editor, TheEditorStateKnowsWhileAWindowIsOpen) {
@@ -137,13 +125,15 @@ TEST(Editor, OpeningInstallsFontsThemeAndANewLogoEachTime) {
     EXPECT_EQ(inst.ui().scope_gain, 3.55f);
     auto win = inst.open();
     ASSERT_TRUE(win);
+    EXPECT_EQ(inst.ui().scope_gain, 3.55f);
+    EXPECT_EQ(inst.ui().in_trace[699], 0.25f);
     win->frame({}, 0.0);
     ASSERT_TRUE(inst.ui().logo.has_value());
     EXPECT_NE(inst.ui().logo->key(), first_logo);
     EXPECT_EQ(win->runner().gui().textures().size(), 1u);
     EXPECT_EQ(win->runner().gui().fonts().definitions().families.count("mono-medium"), 1u);
-    EXPECT_EQ(inst.ui().scope_gain, 3.55f);
-    EXPECT_EQ(inst.ui().in_trace[699], 0.25f);
+    // The silent scope eased the gain on from where it was, not from a fresh 1.0.
+    EXPECT_FLOAT_EQ(inst.ui().scope_gain, 5.7175f);
     EXPECT_EQ(inst.ui().wheel_remainder, -10.0f);
     EXPECT_EQ(inst.ui().in_trace.size(), TRACE_LEN);
 }
@@ -160,13 +150,13 @@ TEST(Editor, TwoInstancesOpenAtOnceInAnyOrder) {
     EXPECT_NE(a.ui().logo->key(), b.ui().logo->key());
     wa.reset();
     wb->frame({}, 1.0);
-    EXPECT_EQ(pixel_at(wb->read_rgba(), 720, 100, 100), (Rgba{11, 10, 16, 255}));
+    EXPECT_EQ(pixel_at(wb->read_rgba(), 720, 5, 212), (Rgba{11, 10, 16, 255}));
     wa = a.open();
     ASSERT_TRUE(wa);
     wa->frame({}, 2.0);
     wb.reset();
     wa->frame({}, 2.1);
-    EXPECT_EQ(pixel_at(wa->read_rgba(), 720, 100, 100), (Rgba{11, 10, 16, 255}));
+    EXPECT_EQ(pixel_at(wa->read_rgba(), 720, 5, 212), (Rgba{11, 10, 16, 255}));
 }
 
 TEST(EditorFonts, TheToolkitsMonospaceFamilyUsesJetBrainsMonoRegularFirst) {
@@ -176,7 +166,8 @@ TEST(EditorFonts, TheToolkitsMonospaceFamilyUsesJetBrainsMonoRegularFirst) {
     EXPECT_EQ(mono[0], "jbm-regular");
     EXPECT_EQ(mono[1], gui::BUILTIN_FONT_ID);
     EXPECT_EQ(d.families.at(gui::PROPORTIONAL_FAMILY), std::vector<std::string>{gui::BUILTIN_FONT_ID});
-    for (const EditorFontEntry& e : EDITOR_FONTS) EXPECT_EQ(d.families.at(e.family), std::vector<std::string>{e.data_id});
+    for (const EditorFontEntry& e : EDITOR_FONTS)
+        EXPECT_EQ(d.families.at(e.family), std::vector<std::string>{e.data_id});
 }
 
 TEST(EditorFonts, TheEmbeddedFontsAreTheAssetFilesUsedInPlace) {
@@ -231,9 +222,11 @@ TEST(Theme, TooltipsShowInTheEditorsLook) {
         void build(gui::Context& c) override { build_editor(c, ui); }
         void frame(gui::Context& c) override {
             c.layer_painter().rect_filled(gui::Rect{{0, 0}, c.screen_size()}, 0, gui::Colour::rgb(11, 10, 16));
-            const auto r = c.interact(gui::Rect::from_corners(10, 10, 100, 100), gui::make_id("tip"), gui::Sense::Hover);
-            c.show_tooltip(r, "Drag, click a value or use the mouse wheel. A long text wraps inside the tooltip's width "
-                              "so that it stays readable next to the control.");
+            const auto r =
+                c.interact(gui::Rect::from_corners(10, 10, 100, 100), gui::make_id("tip"), gui::Sense::Hover);
+            c.show_tooltip(r,
+                           "Drag, click a value or use the mouse wheel. A long text wraps inside the tooltip's width "
+                           "so that it stays readable next to the control.");
         }
     };
     testsupport::use_surfaceless_egl();

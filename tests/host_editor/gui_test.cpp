@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,63 @@ TEST(GuiCreate, NeedsTheHostsTimerAndDescriptorServices) {
         EXPECT_FALSE(gui->create(p.get(), nullptr, false));
         gui->destroy(p.get());
     }
+}
+
+// A user's choices in the built plug-in's editor: each click on an input
+// segment or a mode row reaches the host as one gesture, and the editor
+// shows the new choice once the host has applied it.
+TEST(GuiClicks, InputAndModeChoicesReachTheHostAsOneGestureEach) {
+    testsupport::keep_update_check_offline();
+    testsupport::use_surfaceless_egl();
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* params = p.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    clap_id input_id = CLAP_INVALID_ID;
+    for (std::uint32_t i = 0; i < params->count(p.get()); ++i) {
+        clap_param_info_t info{};
+        ASSERT_TRUE(params->get_info(p.get(), i, &info));
+        if (std::string(info.name) == "Input") input_id = info.id;
+    }
+    ASSERT_NE(input_id, CLAP_INVALID_ID);
+    const auto* off = p.ext<qb_plugin_offscreen_editor_t>(QB_EXT_OFFSCREEN_EDITOR);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(off->open(p.get(), &width, &height));
+    ASSERT_TRUE(off->frame(p.get(), nullptr, 0, 0.0));
+
+    auto click = [](float x, float y) {
+        return std::vector<qb_offscreen_event_t>{{QB_OFFSCREEN_POINTER_MOVED, x, y, 0, 0},
+                                                 {QB_OFFSCREEN_BUTTON, x, y, 0, 1},
+                                                 {QB_OFFSCREEN_BUTTON, x, y, 0, 0}};
+    };
+    // "R", then the HQ row, in one frame each.
+    for (const auto& events : {click(176.25f, 122.0f), click(120.0f, 337.0f)})
+        ASSERT_TRUE(off->frame(p.get(), events.data(), static_cast<std::uint32_t>(events.size()), 0.015));
+    EXPECT_GE(host.count("params.request_flush"), 1);
+
+    OutputEvents out;
+    params->flush(p.get(), nullptr, out.clap());
+    ASSERT_EQ(out.events().size(), 6u);
+    const std::pair<clap_id, double> expected[] = {{input_id, 2.0}, {MODE_ID, 3.0}};
+    for (std::size_t g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(out.at<clap_event_param_gesture_t>(3 * g).header.type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+        EXPECT_EQ(out.at<clap_event_param_gesture_t>(3 * g).param_id, expected[g].first);
+        EXPECT_EQ(out.at<clap_event_param_value_t>(3 * g + 1).header.type, CLAP_EVENT_PARAM_VALUE);
+        EXPECT_EQ(out.at<clap_event_param_value_t>(3 * g + 1).param_id, expected[g].first);
+        EXPECT_NEAR(out.at<clap_event_param_value_t>(3 * g + 1).value, expected[g].second, 1e-6);
+        EXPECT_EQ(out.at<clap_event_param_gesture_t>(3 * g + 2).header.type, CLAP_EVENT_PARAM_GESTURE_END);
+        EXPECT_EQ(out.at<clap_event_param_gesture_t>(3 * g + 2).param_id, expected[g].first);
+    }
+
+    ASSERT_TRUE(off->frame(p.get(), nullptr, 0, 0.03));
+    std::vector<std::uint8_t> px(720 * 424 * 4);
+    ASSERT_TRUE(off->read_rgba(p.get(), px.data(), static_cast<std::uint32_t>(px.size())));
+    off->close(p.get());
+    testsupport::save_png_if_asked("plugin_after_clicks", px, 720, 424);
+    using testsupport::Rgba;
+    EXPECT_EQ(testsupport::pixel_at(px, 720, 164, 122), (Rgba{233, 232, 239, 255})) << "R selected";
+    EXPECT_NE(testsupport::pixel_at(px, 720, 99, 122), (Rgba{233, 232, 239, 255})) << "ST no longer";
+    EXPECT_EQ(testsupport::pixel_at(px, 720, 37, 337), (Rgba{168, 140, 255, 255})) << "the HQ row's bar";
 }
 
 class GuiWindow : public ::testing::Test {
@@ -197,7 +255,7 @@ TEST_F(GuiWindow, TheScreenShowsThePanelAndLogoAsTheOffscreenFrameDoes) {
 
     using testsupport::pixel_at;
     using testsupport::Rgba;
-    EXPECT_EQ(pixel_at(screen, 720, 360, 212), (Rgba{11, 10, 16, 255}));
+    EXPECT_EQ(pixel_at(screen, 720, 5, 212), (Rgba{11, 10, 16, 255}));
     int differing = 0, logo = 0;
     for (std::uint32_t y = 0; y < 424; ++y) {
         for (std::uint32_t x = 0; x < 720; ++x) {
@@ -224,7 +282,8 @@ TEST_F(GuiWindow, OpensAndClosesFiftyTimesWhileProcessing) {
             OutputEvents out;
             p->start_processing(p.get());
             for (int n = 0; !stop.load(); ++n) {
-                for (std::uint32_t i = 0; i < 256; ++i) block.input(0)[i] = block.input(1)[i] = 0.3f * std::sin(0.05f * (n * 256 + i));
+                for (std::uint32_t i = 0; i < 256; ++i)
+                    block.input(0)[i] = block.input(1)[i] = 0.3f * std::sin(0.05f * (n * 256 + i));
                 p->process(p.get(), block.process(nullptr, &out));
                 out.clear();
             }
@@ -273,7 +332,7 @@ TEST_F(GuiWindow, TwoInstancesShowTheirEditorsAtOnce) {
     a.tick();
     const auto kids = children();
     ASSERT_EQ(kids.size(), 1u);
-    EXPECT_EQ(testsupport::pixel_at(capture(kids[0]), 720, 360, 212), (testsupport::Rgba{11, 10, 16, 255}));
+    EXPECT_EQ(testsupport::pixel_at(capture(kids[0]), 720, 5, 212), (testsupport::Rgba{11, 10, 16, 255}));
     gui_of(a)->destroy(a.get());
 }
 

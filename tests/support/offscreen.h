@@ -12,8 +12,15 @@
 
 namespace qb::testsupport {
 
-// Must run before the first EGL call of the process.
-inline void use_surfaceless_egl() { setenv("EGL_PLATFORM", "surfaceless", 1); }
+// Must run before the first EGL call of the process. Mesa's software
+// rasteriser then draws on the calling thread: its own worker threads meet
+// through locks inside the driver, which ThreadSanitizer cannot follow (the
+// driver is not instrumented) and reports as races under load. A 720 x 424
+// frame draws as fast on one thread.
+inline void use_surfaceless_egl() {
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    setenv("LP_NUM_THREADS", "0", 1);
+}
 
 struct Rgba {
     int r = 0, g = 0, b = 0, a = 0;

@@ -33,10 +33,16 @@ TEST(SnapshotTool, WritesTheEditorsFrameAsAPng) {
     ASSERT_NE(px, nullptr);
     EXPECT_EQ(w, 720);
     EXPECT_EQ(h, 424);
-    const unsigned char* centre = px + (212 * 720 + 360) * 4;
-    EXPECT_EQ(centre[0], 11);
-    EXPECT_EQ(centre[1], 10);
-    EXPECT_EQ(centre[2], 16);
+    const unsigned char* margin = px + (212 * 720 + 5) * 4;
+    EXPECT_EQ(margin[0], 11);
+    EXPECT_EQ(margin[1], 10);
+    EXPECT_EQ(margin[2], 16);
+    // The mode set on the command line is the one the mode list marks: the
+    // HQ row's bar in its violet.
+    const unsigned char* bar = px + (337 * 720 + 37) * 4;
+    EXPECT_NEAR(bar[0], 168, 1);
+    EXPECT_NEAR(bar[1], 140, 1);
+    EXPECT_NEAR(bar[2], 255, 1);
     stbi_image_free(px);
 }
 

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,16 +19,13 @@ namespace {
 std::mutex g_mutex;
 std::vector<pid_t> g_children;
 
-bool starts_with_ci(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
+constexpr std::string_view SCHEME = "https://";
+constexpr std::size_t MAX_URL = 4096;
 
 bool acceptable(std::string_view url) {
-    const bool web = starts_with_ci(url, "https://") || starts_with_ci(url, "http://");
-    if (!web || url.size() > 4096) return false;
+    // Exactly this prefix, so no other scheme, spelling or leading character
+    // can reach the handler, and something after it.
+    if (!url.starts_with(SCHEME) || url.size() == SCHEME.size() || url.size() > MAX_URL) return false;
     return std::none_of(url.begin(), url.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return u <= 0x20 || u == 0x7F;
@@ -40,7 +36,7 @@ bool acceptable(std::string_view url) {
 
 bool open_url(std::string_view url) {
     if (!acceptable(url)) {
-        fw::log(fw::LogLevel::Warn, "editor: refused to open a link that is not a web address");
+        fw::log(fw::LogLevel::Warn, "editor: refused to open a link that is not an https address");
         return false;
     }
     std::string arg(url);
