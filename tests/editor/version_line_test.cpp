@@ -155,8 +155,10 @@ TEST(VersionLine, TheTooltipNamesBothVersionsAndThePageWithoutItsScheme) {
     const Case cases[] = {
         {NEWER, "Quillbend 1.1.0 is available. You have 1.0.2. Opens tessaloom.example/download/1.1.0"},
         {{"1.0.3-rc1", "https://"}, "Quillbend 1.0.3-rc1 is available. You have 1.0.2. Opens "},
-        {{"2", "https://https://tessaloom.example"}, "Quillbend 2 is available. You have 1.0.2. Opens tessaloom.example"},
-        {{"1.1", "https://a.example/https://b"}, "Quillbend 1.1 is available. You have 1.0.2. Opens a.example/https://b"},
+        {{"2", "https://https://tessaloom.example"},
+         "Quillbend 2 is available. You have 1.0.2. Opens tessaloom.example"},
+        {{"1.1", "https://a.example/https://b"},
+         "Quillbend 1.1 is available. You have 1.0.2. Opens a.example/https://b"},
     };
     for (const Case& c : cases) EXPECT_EQ(update_tooltip(c.update), c.tooltip);
 }
