@@ -16,7 +16,10 @@ constexpr gui::Colour VERSION_COLOUR = gui::Colour::rgb(25, 211, 240);
 constexpr gui::Colour UPDATE_COLOUR = gui::Colour::rgb(255, 179, 71);
 
 void draw_version(Panel& panel) {
-    const std::string text = "v" + std::string(VERSION);
+    // Appended, not concatenated from a literal: GCC 12 at -O3 reports a false
+    // overlap in the inlined operator+.
+    std::string text = "v";
+    text += VERSION;
     const gui::Galley line = panel.gui.layout(text_job(text, EditorFont::MonoMedium, VERSION_COLOUR, 8.5f, 0.8f));
     panel.painter.galley(gui::Vec2{right_aligned_left(line, RIGHT_EDGE), 399.33f}, line);
 }
