@@ -172,7 +172,8 @@ bool parse_count(const CountOption& option, const char* text) {
 
 }  // namespace
 
-bool parse_command_line(int argc, char** argv, std::span<const CountOption> counts, CommandLine& line) {
+bool parse_command_line(int argc, char** argv, std::span<const CountOption> counts, CommandLine& line,
+                        std::span<const TextOption> texts) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -182,7 +183,10 @@ bool parse_command_line(int argc, char** argv, std::span<const CountOption> coun
         const CountOption* count = nullptr;
         for (const CountOption& c : counts)
             if (a == c.name) count = &c;
-        const bool takes_value = a == "--param" || a == "--raw" || a == "--plugin" || count;
+        const TextOption* text = nullptr;
+        for (const TextOption& t : texts)
+            if (a == t.name) text = &t;
+        const bool takes_value = a == "--param" || a == "--raw" || a == "--plugin" || count || text;
         if (takes_value && i + 1 >= argc) {
             std::fprintf(stderr, "%s needs a value\n", argv[i]);
             return false;
@@ -191,6 +195,8 @@ bool parse_command_line(int argc, char** argv, std::span<const CountOption> coun
             if (!parse_setting(a, argv[++i], a == "--raw", line.settings)) return false;
         } else if (count) {
             if (!parse_count(*count, argv[++i])) return false;
+        } else if (text) {
+            *text->value = argv[++i];
         } else if (a == "--plugin") {
             line.plugin = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {

@@ -30,6 +30,12 @@ struct CountOption {
     unsigned long* value;
 };
 
+// An option of a tool's own that takes one text.
+struct TextOption {
+    std::string_view name;  // "--update-listed"
+    std::string* value;
+};
+
 // What every tool's command line holds: its files, the settings of --param
 // (texts) and --raw (numbers), the plug-in of --plugin, and --help.
 struct CommandLine {
@@ -39,9 +45,10 @@ struct CommandLine {
     bool help = false;
 };
 
-// Reads the arguments into the command line and the tool's own count
-// options; false, with the reason printed, for anything it does not take.
-bool parse_command_line(int argc, char** argv, std::span<const CountOption> counts, CommandLine& line);
+// Reads the arguments into the command line and the tool's own count and
+// text options; false, with the reason printed, for anything it does not take.
+bool parse_command_line(int argc, char** argv, std::span<const CountOption> counts, CommandLine& line,
+                        std::span<const TextOption> texts = {});
 
 // The library, a host and one instance. The tool is the host's main and
 // audio thread at once, so the plug-in runs its main-thread work right where

@@ -5,6 +5,7 @@
 #include "editor/main_card.h"
 #include "editor/mode_list.h"
 #include "editor/scope_display.h"
+#include "editor/version_line.h"
 
 namespace qb {
 
@@ -18,6 +19,7 @@ void draw_panel(Panel& panel, const DownTunerParams& params, UiState& ui, const 
     draw_main_card(panel);
     draw_input_card(panel, params, context);
     draw_mode_card(panel, params, context);
+    version_line(panel);
 }
 
 }  // namespace qb

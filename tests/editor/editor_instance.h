@@ -10,6 +10,7 @@
 #include "platform/window/egl_offscreen.h"
 #include "platform/window/gui_editor.h"
 #include "scope/scope.h"
+#include "support/offline_update_check.h"
 #include "support/offscreen.h"
 #include "support/recording_context.h"
 
@@ -25,8 +26,12 @@ struct EditorInstance {
 
     UiState& ui() { return dynamic_cast<EditorObject&>(*editor).shared()->state; }
 
+    // The window's build step starts the update check: it answers from a
+    // private cache that lists nothing, so what the user's own settings
+    // folder holds never shows in a test's frames.
     std::unique_ptr<window::OffscreenWindow> open() {
         use_surfaceless_egl();
+        keep_update_check_offline();
         auto win = editor->open_offscreen(context);
         return std::unique_ptr<window::OffscreenWindow>(dynamic_cast<window::OffscreenWindow*>(win.release()));
     }

@@ -3,53 +3,18 @@
 #include "platform/window/url_opener.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include "support/environment_guard.h"
-#include "support/temp_dir.h"
+#include "support/fake_url_handler.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A stand-in for xdg-open, first on PATH, that writes its argument count and
-// arguments, one a line, to a file.
-class FakeHandler {
-  public:
-    FakeHandler() {
-        const fs::path script = dir_.path() / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\n"
-                                 "printf '%s\\n' \"$#\" > \"$QB_FAKE_OPEN_OUT.part\"\n"
-                                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$QB_FAKE_OPEN_OUT.part\"; done\n"
-                                 "mv \"$QB_FAKE_OPEN_OUT.part\" \"$QB_FAKE_OPEN_OUT\"\n";
-        ::chmod(script.c_str(), 0755);
-        env_.set("PATH", dir_.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
-        env_.set("QB_FAKE_OPEN_OUT", out().string());
-    }
-
-    fs::path out() const { return dir_.path() / "args"; }
-    fs::path marker() const { return dir_.path() / "ran"; }
-
-    // What the handler was given, or empty when it has not run within 5 s.
-    std::string wait_for_args() const {
-        for (int i = 0; i < 500 && !fs::exists(out()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(out());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-  private:
-    qb::test::TempDir dir_;
-    qb::test::EnvironmentGuard env_;
-};
+using qb::testsupport::FakeHandler;
 
 TEST(UrlOpener, AnHttpsAddressReachesTheHandlerAsOneUntouchedArgument) {
     FakeHandler handler;

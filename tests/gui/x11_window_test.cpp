@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "platform/window/egl_offscreen.h"
+#include "platform/window/url_opener.h"
 #include "platform/window/x11_window.h"
+#include "support/fake_url_handler.h"
 #include "support/offscreen.h"
 #include "support/xvfb.h"
 
@@ -123,6 +125,31 @@ TEST_F(X11Window, EmbedsAsAChildAndDrawsOnlyOnTheHostsTimer) {
     EXPECT_TRUE(loop->timers.empty());
     EXPECT_TRUE(loop->fds.empty());
     EXPECT_TRUE(children(parent).empty());
+}
+
+// A link clicked in a frame: the toolkit records the request and the window
+// hands it to the desktop's handler once the frame is drawn.
+struct LinkOnFirstFrame final : window::WindowClient {
+    std::string url;
+    bool asked = false;
+    explicit LinkOnFirstFrame(std::string u) : url(std::move(u)) {}
+    void build(gui::Context&) override {}
+    void frame(gui::Context& c) override {
+        if (!std::exchange(asked, true)) c.open_url(url);
+    }
+};
+
+TEST_F(X11Window, HandsTheLinksAFrameAsksForToTheDesktopsHandler) {
+    testsupport::FakeHandler handler;
+    auto loop = std::make_shared<FakeLoop>();
+    const std::string url = "https://tessaloom.example/download/1.1.0?from=1.0.2&os=linux";
+    auto win = window::X11Window::open(parent, 720, 424, std::make_unique<LinkOnFirstFrame>(url), loop);
+    ASSERT_TRUE(win);
+    win->on_timer(loop->timers[0]);
+    EXPECT_EQ(handler.wait_for_args(), "1\n" + url + "\n");
+    win->on_timer(loop->timers[0]);
+    win.reset();
+    window::reap_url_handlers();
 }
 
 TEST_F(X11Window, TheScreenShowsTheSameFrameAsTheOffscreenWindow) {

@@ -16,10 +16,14 @@ namespace qb::testsupport {
 // rasteriser then draws on the calling thread: its own worker threads meet
 // through locks inside the driver, which ThreadSanitizer cannot follow (the
 // driver is not instrumented) and reports as races under load. A 720 x 424
-// frame draws as fast on one thread.
+// frame draws as fast on one thread. Nor does the driver keep a shader
+// cache: its writer thread, still ending as the process exits, has crashed
+// the leak checker's scan, and a test has no business filling the user's
+// cache folder.
 inline void use_surfaceless_egl() {
     setenv("EGL_PLATFORM", "surfaceless", 1);
     setenv("LP_NUM_THREADS", "0", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
 }
 
 struct Rgba {

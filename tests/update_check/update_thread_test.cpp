@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #include "support/child_process.h"
 #include "support/environment_guard.h"
+#include "support/threads_named.h"
 #include "update_check/update_check.h"
 #include "update_check/update_check_fixture.h"
 
@@ -22,29 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// What the system keeps of "quillbend-update-check".
-constexpr const char* THREAD_NAME = "quillbend-updat";
+using test::eventually;
+using test::threads_named;
+using test::UPDATE_THREAD_NAME;
 const std::string PAGE = "https://tessaloom.example/download/1.1.0";
-
-int threads_named(const std::string& name) {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string comm;
-        std::getline(std::ifstream(task.path() / "comm"), comm);
-        count += comm == name;
-    }
-    return count;
-}
-
-bool eventually(const std::function<bool()>& condition, Clock::duration timeout = 10s) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // A local versions list, and a settings folder the check finds through the
 // environment as it would in a host.
@@ -73,9 +53,9 @@ TEST(UpdateThread, ChecksOncePerProcessHoweverManyWindowsOpen) {
         EXPECT_TRUE(std::filesystem::exists(host.cache));
 
         stop_update_check();
-        EXPECT_TRUE(eventually([] { return threads_named(THREAD_NAME) == 0; }, 1s));
+        EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }, 1s));
         start_update_check();
-        EXPECT_EQ(threads_named(THREAD_NAME), 0);
+        EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 0);
         EXPECT_EQ(host.list.requests(), 1u);
         EXPECT_EQ(latest_update(), (UpdateInfo{"1.1.0", PAGE})) << "the result stays for the process";
     }));
@@ -87,12 +67,12 @@ TEST(UpdateThread, UnloadEndsACheckThatWaitsOnTheServer) {
         host.list.lists(test::TestAnswer(200, test::versions_list("1.1.0", PAGE)).after(60s));
         start_update_check();
         ASSERT_TRUE(host.list.server.wait_for_requests(1, 10s));
-        EXPECT_EQ(threads_named(THREAD_NAME), 1);
+        EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
         const auto start = Clock::now();
         stop_update_check();
         EXPECT_LT(Clock::now() - start, UPDATE_STOP_WAIT) << "the transfer was ended, not waited out";
-        EXPECT_TRUE(eventually([] { return threads_named(THREAD_NAME) == 0; }, 1s));
+        EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }, 1s));
         EXPECT_EQ(latest_update(), std::nullopt);
         EXPECT_FALSE(std::filesystem::exists(host.cache));
         stop_update_check();
@@ -110,21 +90,21 @@ TEST(UpdateThread, UnloadWaitsOnlyItsBoundForACheckItCannotEnd) {
         std::filesystem::create_directories(host.cache.parent_path());
         ASSERT_EQ(::mkfifo(host.cache.c_str(), 0600), 0);
         start_update_check();
-        ASSERT_TRUE(eventually([] { return threads_named(THREAD_NAME) == 1; }));
+        ASSERT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 1; }));
 
         const auto start = Clock::now();
         stop_update_check();
         const auto waited = Clock::now() - start;
         EXPECT_GE(waited, UPDATE_STOP_WAIT);
         EXPECT_LT(waited, UPDATE_STOP_WAIT + 2s);
-        EXPECT_EQ(threads_named(THREAD_NAME), 1);
+        EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
         // Unblock it: the thread reads an empty cache, finds the stop raised
         // and ends without asking.
         int writer = -1;
         ASSERT_TRUE(eventually([&] { return (writer = ::open(host.cache.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
         ::close(writer);
-        EXPECT_TRUE(eventually([] { return threads_named(THREAD_NAME) == 0; }));
+        EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
         EXPECT_EQ(host.list.requests(), 0u);
         EXPECT_EQ(latest_update(), std::nullopt);
     }));

@@ -1,0 +1,166 @@
+// The window's bottom-right corner on offscreen frames: the version while the
+// update check has found nothing, the update button from the frame after it
+// stores a newer version, and the page a click asks the window shell to open.
+// The check's result stays for the process, so the first test here is the
+// one that sees the corner before any result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "editor/colour_ops.h"
+#include "editor/version_line.h"
+#include "editor_instance.h"
+#include "update_check/update_check.h"
+#include "update_check/update_slot.h"
+
+using namespace qb;
+using testsupport::pixel_at;
+using testsupport::Rgba;
+
+namespace {
+
+constexpr std::uint32_t W = 720;
+constexpr Rgba BACKGROUND{11, 10, 16, 255};
+const UpdateInfo NEWER{"1.1.0", "https://tessaloom.example/download/1.1.0"};
+
+// A premultiplied colour painted over an opaque one.
+Rgba over(gui::Colour src, Rgba dst) {
+    auto ch = [&](int s, int d) { return static_cast<int>(s + d * (255 - src.a) / 255.0f + 0.5f); };
+    return {ch(src.r, dst.r), ch(src.g, dst.g), ch(src.b, dst.b), 255};
+}
+
+void expect_near(const Rgba& got, const Rgba& want, int tolerance, const char* where) {
+    EXPECT_LE(std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)}), tolerance)
+        << where << ": " << got << " want " << want;
+}
+
+bool cyan_ink(Rgba c) { return c.b > 90 && c.g > 80 && c.r < c.g / 2; }
+bool amber_ink(Rgba c) { return c.r > 90 && c.g > c.b + 30 && c.r > c.b * 2; }
+
+struct Columns {
+    int first = 720, last = -1;
+};
+
+// The columns of the pixels in the box that pass the test; by default the
+// whole corner.
+template <typename Pred>
+Columns ink_in_corner(const std::vector<std::uint8_t>& px, Pred pred, std::uint32_t x0 = 560, std::uint32_t x1 = W,
+                      std::uint32_t y0 = 384, std::uint32_t y1 = 424) {
+    Columns c;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            if (!pred(pixel_at(px, W, x, y))) continue;
+            c.first = std::min(c.first, static_cast<int>(x));
+            c.last = std::max(c.last, static_cast<int>(x));
+        }
+    }
+    return c;
+}
+
+std::vector<fw::InputEvent> click_at(float x, float y) {
+    return {fw::InputEvent::moved(x, y), fw::InputEvent::press(x, y), fw::InputEvent::release(x, y)};
+}
+
+int tooltip_pixels(const std::vector<std::uint8_t>& px) {
+    int n = 0;
+    for (std::uint32_t y = 0; y < 424; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) n += pixel_at(px, W, x, y) == Rgba{26, 25, 32, 255};
+    return n;
+}
+
+TEST(VersionLine, ShowsTheVersionUntilTheCheckFindsANewerOneThenTheButtonFromTheNextFrame) {
+    ASSERT_EQ(latest_update(), std::nullopt) << "this test needs a process where the check has found nothing";
+    testsupport::EditorInstance inst;
+    auto win = inst.open();
+    ASSERT_TRUE(win);
+    win->frame({}, 0.0);
+    win->frame({}, 0.015);
+    auto px = win->read_rgba();
+    testsupport::save_png_if_asked("version_line", px, W, 424);
+
+    // "v1.0.2" in cyan, its last ink just left of 708; nothing amber.
+    const Columns version = ink_in_corner(px, cyan_ink);
+    EXPECT_GE(version.last, 704);
+    EXPECT_LE(version.last, 707);
+    EXPECT_NEAR(version.last - version.first, 6 * 5.9 - 2, 4) << "six glyphs of 8.5 points, 0.8 apart";
+    EXPECT_EQ(ink_in_corner(px, amber_ink).last, -1);
+
+    // Nothing there answers the pointer.
+    const auto click = click_at(690.0f, 404.0f);
+    win->frame(click, 0.03);
+    EXPECT_EQ(win->cursor(), fw::CursorIcon::Default);
+    EXPECT_TRUE(win->take_url_requests().empty());
+    EXPECT_TRUE(inst.context->calls.empty());
+
+    UPDATE_SLOT->store(NEWER);
+    const fw::InputEvent away[] = {fw::InputEvent::moved(300.0f, 300.0f)};
+    win->frame(away, 0.045);
+    px = win->read_rgba();
+    testsupport::save_png_if_asked("update_button", px, W, 424);
+    EXPECT_EQ(ink_in_corner(px, cyan_ink).last, -1) << "the version gives way to the button";
+    // The pill's faint tint between its outline and its label, the outline at
+    // its top edge, and "UPDATE 1.1.0" centred on 656.
+    const gui::Colour amber = gui::Colour::rgb(255, 179, 71);
+    const Rgba fill = over(scaled_by(amber, 0.06f), BACKGROUND);
+    expect_near(pixel_at(px, W, 656, 395), fill, 1, "fill");
+    expect_near(pixel_at(px, W, 610, 404), fill, 1, "fill at the round end");
+    expect_near(pixel_at(px, W, 656, 392), over(scaled_by(amber, 0.7f), fill), 3, "outline");
+    expect_near(pixel_at(px, W, 656, 390), BACKGROUND, 0, "above the pill");
+    const Columns label = ink_in_corner(px, amber_ink, 607, 706, 396, 412);
+    EXPECT_NEAR((label.first + label.last + 1) / 2.0, 656.0, 1.5);
+    EXPECT_GT(label.last - label.first, 70) << "twelve glyphs of 9.5 points, 1.2 apart";
+}
+
+TEST(VersionLine, TheUpdateButtonTintsUnderThePointerExplainsItselfAndOpensTheStoredPage) {
+    const fw::InputEvent away[] = {fw::InputEvent::moved(300.0f, 300.0f)};
+    UPDATE_SLOT->store(NEWER);
+    // A window opened after the result came shows the button at once.
+    testsupport::EditorInstance inst;
+    auto win = inst.open();
+    ASSERT_TRUE(win);
+    win->frame({}, 0.0);
+    const gui::Colour amber = gui::Colour::rgb(255, 179, 71);
+    expect_near(pixel_at(win->read_rgba(), W, 656, 395), over(scaled_by(amber, 0.06f), BACKGROUND), 1, "fill");
+
+    const fw::InputEvent hover[] = {fw::InputEvent::moved(690.0f, 404.0f)};
+    win->frame(hover, 0.015);
+    EXPECT_EQ(win->cursor(), fw::CursorIcon::PointingHand);
+    auto px = win->read_rgba();
+    const Rgba hovered_fill = over(scaled_by(amber, 0.14f), BACKGROUND);
+    expect_near(pixel_at(px, W, 656, 395), hovered_fill, 1, "hovered fill");
+    expect_near(pixel_at(px, W, 656, 392), over(scaled_by(amber, 0.7f), hovered_fill), 3, "outline, the same colour");
+    const int before_rest = tooltip_pixels(px);
+    for (int i = 2; i < 50; ++i) win->frame({}, i * 0.015);
+    px = win->read_rgba();
+    testsupport::save_png_if_asked("update_button_tooltip", px, W, 424);
+    EXPECT_GT(tooltip_pixels(px) - before_rest, 300) << "the tooltip once the pointer rests";
+
+    const auto click = click_at(690.0f, 404.0f);
+    win->frame(click, 1.0);
+    EXPECT_EQ(win->take_url_requests(), std::vector<std::string>{NEWER.url});
+    EXPECT_TRUE(inst.context->calls.empty()) << "no parameter changes";
+
+    win->frame(away, 1.1);
+    EXPECT_EQ(win->cursor(), fw::CursorIcon::Default);
+    EXPECT_TRUE(win->take_url_requests().empty());
+}
+
+TEST(VersionLine, TheTooltipNamesBothVersionsAndThePageWithoutItsScheme) {
+    struct Case {
+        UpdateInfo update;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {NEWER, "Quillbend 1.1.0 is available. You have 1.0.2. Opens tessaloom.example/download/1.1.0"},
+        {{"1.0.3-rc1", "https://"}, "Quillbend 1.0.3-rc1 is available. You have 1.0.2. Opens "},
+        {{"2", "https://https://tessaloom.example"},
+         "Quillbend 2 is available. You have 1.0.2. Opens tessaloom.example"},
+        {{"1.1", "https://a.example/https://b"},
+         "Quillbend 1.1 is available. You have 1.0.2. Opens a.example/https://b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(update_tooltip(c.update), c.tooltip);
+}
+
+}  // namespace
