@@ -92,6 +92,7 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     xover_hp = butterworth_highpass(crossover_w(rate));
 
     write_timings(mode_timings(EngineMode::Studio, rate));
+    heads_idle = false;
     reset();
 }
 
@@ -144,6 +145,19 @@ void SpliceShifter::apply_mode(EngineMode mode) {
     formant_latency = latency;
     write_timings(t);
     restart_heads();
+    const bool leaving_hq = heads_idle && mode != EngineMode::HQ;
+    heads_idle = mode == EngineMode::HQ;
+    // A correction that runs on from HQ into Studio recolours what the
+    // restarted heads read from rest, as when it switches on: in HQ its
+    // recolouring and crossover had nothing to filter. (Their states from
+    // before belonged to wherever the heads had drifted, not to where they
+    // restart, so neither start is the smoother one.)
+    if (leaving_hq) {
+        for (ChannelFormantState& st : channel_formant) {
+            st.synthesis_state = {};
+            st.xover_state = {};
+        }
+    }
 }
 
 std::uint32_t SpliceShifter::latency() const { return dry_delay; }
@@ -165,6 +179,7 @@ WetDry SpliceShifter::process_channel(std::size_t channel, float x) {
     level_sum[0] += std::fabs(x);
     level_sum[1] += x;
     const float dry = ring[(write_pos - dry_delay) & ring_mask];
+    if (heads_idle) return {0.0f, dry};
     const float wet = formant_active ? formant_channel(channel) : read_heads(ring);
     return {wet, dry};
 }
@@ -194,6 +209,7 @@ void SpliceShifter::control_step(float new_ratio) {
     ++write_pos;
 
     formant_control();
+    if (heads_idle) return;
 
     // Drift of head A; a hold pauses it, and the smoothstep of drift_ramp
     // brings the playback speed back without a step after a hold.

@@ -127,7 +127,8 @@ struct SpliceShifter {
     void apply_mode(EngineMode mode);
 
     // Stores one input sample of channel c (below the configured count) and
-    // returns the shifted sample and the input delayed by the latency.
+    // returns the shifted sample and the input delayed by the latency. In HQ
+    // the shifted sample is 0: nobody hears it.
     WetDry process_channel(std::size_t channel, float x);
 
     // Once per sample, after process_channel for every channel.
@@ -163,6 +164,12 @@ private:
     // latency(), worked out when the timings are written: process_channel
     // reads it for every channel and sample.
     std::uint32_t dry_delay = 0;
+    // In HQ the phase vocoder plays and the heads are not heard. The shifter
+    // then only keeps what a switch back finds: the rings, the detector and
+    // the formant analysis, whitening and history. Where the heads stand does
+    // not matter, since the switch restarts them, so they neither move, nor
+    // read, nor search for splices.
+    bool heads_idle = false;
 
     enum class NextStep { Progress, Taps };
 
