@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsoundtouch-dev
-  libkissfft-dev nlohmann-json3-dev libsndfile1-dev
+  nlohmann-json3-dev libsndfile1-dev
   sox
   libcurl4-openssl-dev libssl-dev
   libimgui-dev libstb-dev libepoxy-dev libx11-dev libgl-dev libegl-dev

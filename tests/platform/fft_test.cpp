@@ -51,10 +51,74 @@ TEST(Fft, RoundTripScalesByLength) {
     }
 }
 
+// Every length, from the shortest to beyond what 96 kHz needs, against the
+// transform summed directly in double precision: forward, and inverse from a
+// spectrum of its own (whose first and last imaginary parts are not read).
+// The error stays at the level of single-precision rounding of the signal's
+// size, growing no faster than the number of steps.
+TEST(Fft, MatchesTheDirectTransformAtEveryLength) {
+    constexpr double kTwoPi = 6.283185307179586;
+    std::uint32_t seed = 11;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    };
+    for (std::size_t n = 2; n <= 16384; n *= 2) {
+        SCOPED_TRACE(n);
+        qb::FftPlanner planner;
+        auto fwd = planner.plan_forward(n);
+        auto inv = planner.plan_inverse(n);
+        std::vector<qb::Complex> scratch(std::max(fwd->scratch_len(), inv->scratch_len()));
+        const std::size_t bins = n / 2 + 1;
+        // Direct sums cost n^2: past 4096 every 61st bin and sample is
+        // checked, and the last bin.
+        const std::size_t step = n > 4096 ? 61 : 1;
+        std::vector<double> cs(n), sn(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            cs[j] = std::cos(kTwoPi * static_cast<double>(j) / static_cast<double>(n));
+            sn[j] = std::sin(kTwoPi * static_cast<double>(j) / static_cast<double>(n));
+        }
+        const double tolerance = 1e-7 * std::sqrt(static_cast<double>(n)) * (1.0 + std::log2(static_cast<double>(n)));
+
+        std::vector<float> x(n);
+        for (float& v : x) v = next();
+        const std::vector<float> kept = x;
+        std::vector<qb::Complex> spec(bins);
+        fwd->run(x.data(), spec.data(), scratch.data());
+        double worst = 0.0;
+        for (std::size_t k = 0; k < bins; k = k + step < bins || k + 1 == bins ? k + step : bins - 1) {
+            double re = 0.0, im = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                re += kept[j] * cs[(j * k) % n];
+                im -= kept[j] * sn[(j * k) % n];
+            }
+            worst = std::max({worst, std::fabs(spec[k].re - re), std::fabs(spec[k].im - im)});
+        }
+        EXPECT_LT(worst, tolerance);
+        EXPECT_EQ(spec[0].im, 0.0f);
+        EXPECT_EQ(spec[bins - 1].im, 0.0f);
+
+        for (qb::Complex& c : spec) c = {next(), next()};
+        std::vector<float> back(n);
+        inv->run(spec.data(), back.data(), scratch.data());
+        worst = 0.0;
+        for (std::size_t j = 0; j < n; j += step) {
+            // The bins above n/2 mirror those below.
+            double v = spec[0].re + spec[bins - 1].re * (j % 2 == 0 ? 1.0 : -1.0);
+            for (std::size_t k = 1; k + 1 < bins; ++k) {
+                v += 2.0 * (spec[k].re * cs[(j * k) % n] - spec[k].im * sn[(j * k) % n]);
+            }
+            worst = std::max(worst, std::fabs(back[j] - v));
+        }
+        EXPECT_LT(worst, 2.0 * tolerance);
+    }
+}
+
 TEST(Fft, RejectsLengthsItCannotPlan) {
     qb::FftPlanner planner;
     EXPECT_THROW(planner.plan_forward(0), std::invalid_argument);
     EXPECT_THROW(planner.plan_inverse(255), std::invalid_argument);
+    EXPECT_THROW(planner.plan_forward(96), std::invalid_argument);
 }
 
 }  // namespace
