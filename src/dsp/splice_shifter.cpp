@@ -83,6 +83,9 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     search_region.assign(2 * size, 0.0f);
     fine_scores.assign(2 * size, 0.0f);
     search_window_length = 0;
+    search_raw_reference.assign(size, 0.0f);
+    coarse_energy.configure(decimated_size);
+    fine_energy.configure(size);
 
     detector.configure(rate);
     channel_formant.assign((channels + FORMANT_GROUP - 1) / FORMANT_GROUP, ChannelFormantState{});
@@ -119,10 +122,15 @@ void SpliceShifter::reset() {
     for (auto& ring : residual_rings) std::fill(ring.begin(), ring.end(), 0.0f);
     std::fill(mono_ring.begin(), mono_ring.end(), 0.0f);
     std::fill(decimated_ring.begin(), decimated_ring.end(), 0.0f);
+    // The positions start again with other samples.
+    coarse_energy.forget();
+    fine_energy.forget();
     aa_state = {};
     // Starting one ring ahead makes every position up to a ring behind the
     // writer a valid, non-negative position.
     write_pos = ring_mask + 1;
+    decimated_pos = write_pos / decimation;
+    decimation_phase = write_pos % decimation;
     level_sum.fill(0.0f);
     detector.reset();
     formant_analyzer.reset();
@@ -196,7 +204,7 @@ void SpliceShifter::control_step(float new_ratio) {
     mono_ring[write_pos & ring_mask] = signal * n;
 
     const float y = aa_coeffs.step(aa_state[1], aa_coeffs.step(aa_state[0], signal));
-    if (write_pos % decimation == 0) decimated_ring[(write_pos / decimation) & decimated_mask] = y;
+    if (decimation_phase == 0) decimated_ring[decimated_pos & decimated_mask] = y;
 
     if (formant_active) formant_whiten_and_store();
 
@@ -207,6 +215,10 @@ void SpliceShifter::control_step(float new_ratio) {
     }
 
     ++write_pos;
+    if (++decimation_phase == decimation) {
+        decimation_phase = 0;
+        ++decimated_pos;
+    }
 
     formant_control();
     if (heads_idle) return;
@@ -237,8 +249,8 @@ void SpliceShifter::control_step(float new_ratio) {
     }
     if (next == NextStep::Progress) crossfade_progress(drift, cap);
 
-    taps_a = interpolation_taps(delay_a);
-    if (crossfading) taps_b = interpolation_taps(delay_b);
+    set_taps(taps_a, delay_a);
+    if (crossfading) set_taps(taps_b, delay_b);
 }
 
 void SpliceShifter::crossfade_progress(double drift, double cap) {

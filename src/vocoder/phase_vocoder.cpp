@@ -159,7 +159,8 @@ void PhaseVocoder::process_sample(float pitch_ratio) {
         onset_pos = counter - whole_part_u64(static_cast<double>(onset.look_back));
     }
     ++counter;
-    if (counter % hop == 0) run_frame(counter);
+    // hop is a power of two.
+    if ((counter & (hop - 1)) == 0) run_frame(counter);
 }
 
 void PhaseVocoder::run_frame(std::uint64_t f) {

@@ -65,9 +65,9 @@ constexpr double ROUNDER = 6755399441055744.0;
 
 // Taylor coefficients, highest order last.
 struct Series {
-    // atan(u) = u (1 - u^2/3 + u^4/5 - ...), to u^29: for |u| <= tan(pi/8)
-    // the first term left out is below 5e-14.
-    double atan[15];
+    // atan(u) = u (1 - u^2/3 + u^4/5 - ...), to u^13: for |u| <= tan(pi/32)
+    // the first term left out is below 1e-16.
+    double atan[7];
     // sin(r) = r (1 - r^2/3! + ...), to r^15, and cos(r) = 1 - r^2/2! + ...,
     // to r^16: for |r| <= pi/4 what is left out is below 1e-16.
     double sin[8];
@@ -81,7 +81,7 @@ struct Series {
 
 constexpr Series make_series() {
     Series s{};
-    for (int k = 0; k < 15; ++k) s.atan[k] = (k % 2 == 0 ? 1.0 : -1.0) / (2 * k + 1);
+    for (int k = 0; k < 7; ++k) s.atan[k] = (k % 2 == 0 ? 1.0 : -1.0) / (2 * k + 1);
     double f = 1.0;  // (2k + 1)! and (2k)! in turn
     for (int k = 0; k < 9; ++k) {
         if (k > 0) f *= static_cast<double>(2 * k - 1) * static_cast<double>(2 * k);
@@ -107,8 +107,19 @@ QB_INLINE D4 horner(const double (&c)[N], D4 z) {
 
 constexpr double PI_D = 3.141592653589793;
 constexpr double HALF_PI = 1.5707963267948966;
-constexpr double QUARTER_PI = 0.7853981633974483;
-constexpr double TAN_EIGHTH_PI = 0.41421356237309503;
+
+// atan(t) for 0 <= t <= 1 is a + atan(u) with u = (t - tan a)/(1 + t tan a),
+// a the multiple of pi/16 nearest atan(t): then |u| <= tan(pi/32). Below
+// tan(pi/32), a = 0 and u = t, so small angles lose nothing to cancellation.
+struct AtanCentre {
+    double from;  // tan of the interval's lower end
+    double tan_a;
+    double a;
+};
+constexpr AtanCentre ATAN_CENTRES[4] = {{0.09849140335716425, 0.198912367379658, 0.19634954084936207},
+                                        {0.3033466836073424, 0.41421356237309503, 0.39269908169872414},
+                                        {0.5345111359507916, 0.6681786379192989, 0.5890486225480862},
+                                        {0.8206787908286602, 1.0, 0.7853981633974483}};
 
 QB_INLINE void polar4(F4 re, F4 im, F4& mag, F4& phase) {
     const D4 x = widen(re);
@@ -117,19 +128,25 @@ QB_INLINE void polar4(F4 re, F4 im, F4& mag, F4& phase) {
     // once each.
     mag = narrow(sqrt4(x * x + y * y));
 
-    // The angle of (|x|, |y|) from the smaller over the larger, whose atan
+    // The angle of (|x|, |y|) from t, the smaller over the larger, whose atan
     // lies within 0 ... pi/4, then moved into its quadrant.
     const D4 ax = abs4(x);
     const D4 ay = abs4(y);
     const I4 steep = ay > ax;
     const D4 num = steep ? ax : ay;
     const D4 den = steep ? ay : ax;
-    const D4 t = num / (den == 0.0 ? splat(1.0) : den);  // 0 where both are 0
-    // Above tan(pi/8): atan(t) = pi/4 + atan((t - 1)/(t + 1)).
-    const I4 upper = t > TAN_EIGHTH_PI;
-    const D4 u = upper ? (t - 1.0) / (t + 1.0) : t;
-    D4 a = u * horner(SERIES.atan, u * u);
-    a = upper ? a + QUARTER_PI : a;
+    D4 tan_a = splat(0.0);
+    D4 a = splat(0.0);
+    for (const AtanCentre& c : ATAN_CENTRES) {
+        const I4 above = num > den * c.from;
+        tan_a = above ? splat(c.tan_a) : tan_a;
+        a = above ? splat(c.a) : a;
+    }
+    // u = (t - tan a)/(1 + t tan a) with t = num/den, in one division; 0
+    // where both are 0.
+    const D4 lower = den + num * tan_a;
+    const D4 u = (num - den * tan_a) / (lower == 0.0 ? splat(1.0) : lower);
+    a += u * horner(SERIES.atan, u * u);
     a = steep ? HALF_PI - a : a;
     // The signs, zeros included: atan2(+-0, -0) is +-pi.
     a = bits(x) < 0 ? PI_D - a : a;
