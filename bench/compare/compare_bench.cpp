@@ -12,7 +12,10 @@
 // interval, the slowest 64-sample block as a share of its real-time budget,
 // and the latency.
 //
-//   quillbend_compare [--replays=N] [--seconds=S] [--cpu=N] [benchmark flags]
+//   quillbend_compare [--replays=N] [--seconds=S] [--cpu=N] [--only=TEXT] [benchmark flags]
+//
+// --only keeps the Quillbend rows whose name contains TEXT, for profiling one
+// engine; SoundTouch always runs, as the reference of the ratios.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <soundtouch/SoundTouch.h>
@@ -43,6 +46,7 @@ struct Options {
     int replays = 5;
     float seconds = 20.0f;
     int cpu = -1;  // -1: the processor the program starts on
+    std::string only;  // non-empty: only the rows whose name contains it (SoundTouch always runs)
 };
 Options g_options;
 
@@ -149,6 +153,7 @@ std::vector<Row> make_rows() {
                           {"Quillbend Studio, formant on", qb::EngineMode::Studio, true},
                           {"Quillbend HQ, formant on", qb::EngineMode::HQ, true}};
     for (const Mode& m : modes) {
+        if (!g_options.only.empty() && std::string(m.name).find(g_options.only) == std::string::npos) continue;
         add(m.name, [&](int d) { return std::make_unique<QuillbendEngine>(m.mode, kDrops[d], m.formant); });
     }
     return rows;
@@ -225,6 +230,8 @@ void parse_options(int& argc, char** argv) {
             g_options.replays = std::max(1, std::atoi(a + 10));
         } else if (std::strncmp(a, "--seconds=", 10) == 0) {
             g_options.seconds = std::max(1.0f, static_cast<float>(std::atof(a + 10)));
+        } else if (std::strncmp(a, "--only=", 7) == 0) {
+            g_options.only = a + 7;
         } else if (std::strncmp(a, "--cpu=", 6) == 0) {
             g_options.cpu = std::atoi(a + 6);
         } else {

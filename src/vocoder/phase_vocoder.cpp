@@ -8,6 +8,7 @@
 
 #include "base/convert.h"
 #include "base/pi.h"
+#include "vocoder/peak_scan.h"
 #include "vocoder/spectral_math.h"
 
 namespace qb {
@@ -231,37 +232,20 @@ inline void PhaseVocoder::load_analysis_frame(const VocoderChannel& ch, std::uin
 inline float PhaseVocoder::take_magnitudes_and_phases() {
     const std::uint64_t bins = fft_size / 2 + 1;
     magnitudes_and_phases(spectrum.data(), bins, mags.data(), phases.data());
-    const float* const mag = mags.data();
-    float peak_max = 0.0f;
-    for (std::uint64_t k = 0; k < bins; ++k) {
-        // Written so that a NaN magnitude never becomes the maximum.
-        if (mag[k] > peak_max) peak_max = mag[k];
-    }
-    return peak_max;
+    return largest_magnitude(mags.data(), bins);
 }
 
 inline void PhaseVocoder::pick_peaks(float peak_max) {
     peaks.clear();
     if (!(peak_max > 1e-9f)) return;
-    const std::uint64_t half_n = fft_size / 2;
-    const float* const mag = mags.data();
-    const float threshold = peak_max * 1e-4f;
-    for (std::uint64_t k = 1; k < half_n; ++k) {
-        const float m = mag[k];
-        if (m > threshold && m > mag[k - 1] && m >= mag[k + 1]) peaks.push_back(k);
-    }
+    find_peaks(mags.data(), fft_size / 2, peak_max * 1e-4f, peaks);
 }
 
 inline std::uint64_t PhaseVocoder::region_end(std::size_t i) const {
     const std::uint64_t k = peaks[i];
     if (i + 1 == peaks.size()) return fft_size / 2;
     // The lowest bin before the next peak, the highest of equals.
-    const std::uint64_t next = peaks[i + 1];
-    std::uint64_t end = k;
-    for (std::uint64_t d = k + 1; d < next; ++d) {
-        if (mags[end] >= mags[d]) end = d;
-    }
-    return end;
+    return last_lowest_bin(mags.data(), k, peaks[i + 1]);
 }
 
 inline std::uint64_t PhaseVocoder::move_region(VocoderChannel& ch, std::uint64_t f, std::size_t i, std::uint64_t start,
