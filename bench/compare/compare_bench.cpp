@@ -2,7 +2,9 @@
 // the plug-in's audio path (DownTuner::process, the formant correction off,
 // and on in the modes that have it) and SoundTouch's pitch shifter with its
 // default settings, each lowering a stereo 48 kHz guitar phrase by 2 and by 12
-// semitones, in 64-sample blocks on one pinned thread.
+// semitones, in 64-sample blocks on one pinned thread. HQ also runs on
+// KissFFT, the transform the engines were first built on, to show what our
+// own transform is worth.
 //
 // Each replay runs every engine through the whole phrase from a reset, one
 // engine after the other, so all of them see the same state of the machine;
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +37,7 @@
 #include "lib/down_tuner.h"
 #include "platform/framework/flush_to_zero.h"
 #include "stereo_tuner.h"
+#include "support/kiss_fft_backend.h"
 
 namespace {
 
@@ -144,6 +148,7 @@ std::vector<Row> make_rows() {
         const char* name;
         qb::EngineMode mode;
         bool formant;
+        bool kiss = false;  // HQ planned on KissFFT instead of our transform
     };
     const Mode modes[] = {{"Quillbend Classic", qb::EngineMode::Classic, false},
                           {"Quillbend Live", qb::EngineMode::Live, false},
@@ -151,9 +156,14 @@ std::vector<Row> make_rows() {
                           {"Quillbend HQ", qb::EngineMode::HQ, false},
                           {"Quillbend Classic, formant on", qb::EngineMode::Classic, true},
                           {"Quillbend Studio, formant on", qb::EngineMode::Studio, true},
-                          {"Quillbend HQ, formant on", qb::EngineMode::HQ, true}};
+                          {"Quillbend HQ, formant on", qb::EngineMode::HQ, true},
+                          {"Quillbend HQ on KissFFT", qb::EngineMode::HQ, false, true},
+                          {"Quillbend HQ, formant on, on KissFFT", qb::EngineMode::HQ, true, true}};
     for (const Mode& m : modes) {
         if (!g_options.only.empty() && std::string(m.name).find(g_options.only) == std::string::npos) continue;
+        // The plans are made here, once: the replays only reset the engines.
+        std::optional<qb::test::UseKissFft> kiss;
+        if (m.kiss) kiss.emplace();
         add(m.name, [&](int d) { return std::make_unique<QuillbendEngine>(m.mode, kDrops[d], m.formant); });
     }
     return rows;

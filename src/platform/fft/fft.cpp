@@ -1,5 +1,6 @@
 #include "platform/fft/fft.h"
 
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -38,8 +39,20 @@ private:
 
 }  // namespace
 
-std::shared_ptr<RealFftForward> FftPlanner::plan_forward(std::size_t n) { return std::make_shared<Forward>(n); }
+namespace {
+std::atomic<const FftBackend*> g_backend{nullptr};
+}  // namespace
 
-std::shared_ptr<RealFftInverse> FftPlanner::plan_inverse(std::size_t n) { return std::make_shared<Inverse>(n); }
+void use_fft_backend(const FftBackend* backend) { g_backend.store(backend); }
+
+std::shared_ptr<RealFftForward> FftPlanner::plan_forward(std::size_t n) {
+    if (const FftBackend* b = g_backend.load()) return b->plan_forward(n);
+    return std::make_shared<Forward>(n);
+}
+
+std::shared_ptr<RealFftInverse> FftPlanner::plan_inverse(std::size_t n) {
+    if (const FftBackend* b = g_backend.load()) return b->plan_inverse(n);
+    return std::make_shared<Inverse>(n);
+}
 
 }  // namespace qb

@@ -44,4 +44,16 @@ public:
     std::shared_ptr<RealFftInverse> plan_inverse(std::size_t n);
 };
 
+// Another transform for the planner to hand out, with the same layout,
+// scaling and scratch rules. Only the benchmarks use it, to time the engines
+// on another implementation in the same run; the plug-in never does.
+struct FftBackend {
+    std::shared_ptr<RealFftForward> (*plan_forward)(std::size_t n);
+    std::shared_ptr<RealFftInverse> (*plan_inverse)(std::size_t n);
+};
+
+// Plans made from now on come from `backend`; nullptr gives our own again.
+// Plans already made keep their transform.
+void use_fft_backend(const FftBackend* backend);
+
 }  // namespace qb
