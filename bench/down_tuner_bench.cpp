@@ -12,6 +12,7 @@
 
 #include "guitar_material.h"
 #include "lib/down_tuner.h"
+#include "stereo_tuner.h"
 #include "platform/framework/flush_to_zero.h"
 
 namespace {
@@ -19,26 +20,13 @@ namespace {
 constexpr float kRate = 48000.0f;
 constexpr std::uint32_t kBlock = 64;
 
-struct NullSink final : qb::LatencySink {
-    void report_latency(std::uint32_t) noexcept override {}
-};
-
 const std::vector<std::vector<float>>& material() {
     static const auto m = qb::bench::plucked_chords(kRate, 10.0f, 2);
     return m;
 }
 
 std::unique_ptr<qb::DownTuner> make_tuner(qb::EngineMode mode, float drop, bool formant) {
-    auto tuner = qb::DownTuner::create();
-    tuner->params->mode.set_value(static_cast<float>(mode));
-    tuner->params->drop.set_value(drop);
-    tuner->params->formant.set_value(formant ? 1.0f : 0.0f);
-    qb::SetupContext setup;
-    qb::StreamConfig config;
-    config.sample_rate = kRate;
-    tuner->initialize(qb::AudioLayout{2, 2}, config, setup);
-    tuner->params->set_sample_rate(kRate);
-    return tuner;
+    return qb::bench::make_stereo_tuner(kRate, mode, static_cast<int>(drop), formant);
 }
 
 // Every iteration replays the same audio from a reset, and each block counts
@@ -54,7 +42,7 @@ struct BlockTimes {
         std::copy_n(material()[0].begin() + static_cast<std::ptrdiff_t>(start), kBlock, l.begin());
         std::copy_n(material()[1].begin() + static_cast<std::ptrdiff_t>(start), kBlock, r.begin());
         float* ptrs[2] = {l.data(), r.data()};
-        NullSink sink;
+        qb::bench::NullSink sink;
         qb::BlockContext ctx{&sink, nullptr};
         const auto t0 = std::chrono::steady_clock::now();
         tuner.process(std::span<float* const>(ptrs, 2), kBlock, ctx);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the README's example
-# (sox makes a test chord) need.
+# Installs the Debian packages the build, the tests, the benchmarks and the
+# README's example (sox makes a test chord) need. SoundTouch is only the
+# benchmarks' yardstick, and KissFFT the transform the tests and benchmarks
+# hold ours against; the plug-in links neither.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libsoundtouch-dev
   libkissfft-dev nlohmann-json3-dev libsndfile1-dev
   sox
   libcurl4-openssl-dev libssl-dev

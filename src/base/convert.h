@@ -18,8 +18,16 @@ inline std::uint64_t whole_part_u64(double v) {
 }
 
 // Nearest integer, halves away from zero; NaN and negatives give 0; saturates.
+// The same as std::round, without a library call: the engines round read
+// delays every sample.
 inline std::uint64_t round_half_away_u64(double v) {
-    return whole_part_u64(std::round(v));
+    if (!(v > 0.0)) return 0;
+    // From 2^52 up every double is a whole number.
+    if (v >= 4503599627370496.0) return whole_part_u64(v);
+    const auto whole = static_cast<std::uint64_t>(v);
+    // Exact below 2^52.
+    const double fraction = v - static_cast<double>(whole);
+    return whole + (fraction >= 0.5 ? 1 : 0);
 }
 
 inline std::uint32_t round_half_away_u32(double v) {

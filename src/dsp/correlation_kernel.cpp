@@ -1,5 +1,8 @@
 #include "dsp/correlation_kernel.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace qb {
 
 namespace {
@@ -9,26 +12,43 @@ namespace {
 typedef float Lanes __attribute__((vector_size(32)));
 constexpr std::size_t LANES = 8;
 
-template <std::size_t NV>
-[[gnu::always_inline]] inline void correlate_block(const float* ref, const float* wt, std::size_t stride, const float* region,
-                     std::size_t len, float* dot, float* en) {
+// NV vectors of candidates at once: enough independent sums to keep the
+// adder busy while each one waits for its previous step. With a side window,
+// that window's weighted energy rides along in the same loop, one more chain
+// in k order.
+template <std::size_t NV, bool WITH_SIDE>
+[[gnu::always_inline]] inline void dot_block(const float* ref, const float* region, std::size_t len, float* dot,
+                                             const float* wt = nullptr, std::size_t stride = 0,
+                                             const float* side_v = nullptr, float* side = nullptr) {
     Lanes d[NV];
-    Lanes e[NV];
-    for (std::size_t v = 0; v < NV; ++v) {
-        d[v] = Lanes{};
-        e[v] = Lanes{};
-    }
+    for (std::size_t v = 0; v < NV; ++v) d[v] = Lanes{};
+    float e = 0.0f;
     for (std::size_t k = 0; k < len; ++k) {
         const float rk = ref[k];
-        const float wk = wt[k * stride];
         for (std::size_t v = 0; v < NV; ++v) {
             Lanes x;
             std::memcpy(&x, region + k + v * LANES, sizeof x);
             d[v] += rk * x;
+        }
+        if constexpr (WITH_SIDE) e += wt[k * stride] * (side_v[k] * side_v[k]);
+    }
+    std::memcpy(dot, d, sizeof d);
+    if constexpr (WITH_SIDE) *side = e;
+}
+
+template <std::size_t NV>
+[[gnu::always_inline]] inline void energy_block(const float* wt, std::size_t stride, const float* region,
+                                                std::size_t len, float* en) {
+    Lanes e[NV];
+    for (std::size_t v = 0; v < NV; ++v) e[v] = Lanes{};
+    for (std::size_t k = 0; k < len; ++k) {
+        const float wk = wt[k * stride];
+        for (std::size_t v = 0; v < NV; ++v) {
+            Lanes x;
+            std::memcpy(&x, region + k + v * LANES, sizeof x);
             e[v] += wk * (x * x);
         }
     }
-    std::memcpy(dot, d, sizeof d);
     std::memcpy(en, e, sizeof e);
 }
 
@@ -43,13 +63,76 @@ template <std::size_t NV>
 #define QB_CORRELATE_CLONES
 #endif
 
+// Up to 8 vectors of candidates in one pass; the last vector of a short
+// group computes lanes past `count` that are thrown away.
+template <class Block>
+[[gnu::always_inline]] inline void in_groups(std::size_t count, float* out, Block&& block) {
+    float spill[8 * LANES];
+    for (std::size_t c = 0; c < count; c += 8 * LANES) {
+        const std::size_t n = count - c < 8 * LANES ? count - c : 8 * LANES;
+        const std::size_t nv = (n + LANES - 1) / LANES;
+        float* const dst = n == 8 * LANES ? out + c : spill;
+        switch (nv) {
+            case 1: block(std::integral_constant<std::size_t, 1>{}, c, dst); break;
+            case 2: block(std::integral_constant<std::size_t, 2>{}, c, dst); break;
+            case 3: block(std::integral_constant<std::size_t, 3>{}, c, dst); break;
+            case 4: block(std::integral_constant<std::size_t, 4>{}, c, dst); break;
+            case 5: block(std::integral_constant<std::size_t, 5>{}, c, dst); break;
+            case 6: block(std::integral_constant<std::size_t, 6>{}, c, dst); break;
+            case 7: block(std::integral_constant<std::size_t, 7>{}, c, dst); break;
+            default: block(std::integral_constant<std::size_t, 8>{}, c, dst); break;
+        }
+        if (dst == spill) std::memcpy(out + c, spill, n * sizeof(float));
+    }
+}
+
 QB_CORRELATE_CLONES
-void correlate_many(const float* ref, const float* wt, std::size_t stride, const float* region,
-                    std::size_t len, std::size_t count, float* dot, float* en) {
-    std::size_t c = 0;
-    for (; c + 4 * LANES <= count; c += 4 * LANES) correlate_block<4>(ref, wt, stride, region + c, len, dot + c, en + c);
-    for (; c + LANES <= count; c += LANES) correlate_block<1>(ref, wt, stride, region + c, len, dot + c, en + c);
-    for (; c < count; ++c) correlate_one(ref, wt, stride, region + c, len, dot[c], en[c]);
+void dots_many(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot) {
+    in_groups(count, dot, [&](auto nv, std::size_t c, float* dst) [[gnu::always_inline]] {
+        dot_block<decltype(nv)::value, false>(ref, region + c, len, dst);
+    });
+}
+
+QB_CORRELATE_CLONES
+void dots_many_and_energy(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot,
+                          const float* wt, std::size_t stride, const float* side_v, float& side) {
+    bool first = true;
+    in_groups(count, dot, [&](auto nv, std::size_t c, float* dst) [[gnu::always_inline]] {
+        if (first) {
+            dot_block<decltype(nv)::value, true>(ref, region + c, len, dst, wt, stride, side_v, &side);
+            first = false;
+        } else {
+            dot_block<decltype(nv)::value, false>(ref, region + c, len, dst);
+        }
+    });
+    if (count == 0) {
+        float e = 0.0f;
+        for (std::size_t k = 0; k < len; ++k) e += wt[k * stride] * (side_v[k] * side_v[k]);
+        side = e;
+    }
+}
+
+QB_CORRELATE_CLONES
+void energies_many(const float* wt, std::size_t stride, const float* region, std::size_t len, std::size_t count,
+                   float* en) {
+    in_groups(count, en, [&](auto nv, std::size_t c, float* dst) [[gnu::always_inline]] {
+        energy_block<decltype(nv)::value>(wt, stride, region + c, len, dst);
+    });
+}
+
+QB_CORRELATE_CLONES
+void score_coarse_candidates(const float* dot, const float* en, std::size_t m, float* score) {
+    const float mf = static_cast<float>(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        const float bias = 1.0f - 0.08f * static_cast<float>(m - 1 - j) / mf;
+        const float base = dot[j] / __builtin_sqrtf(en[j] + 1e-12f);
+        score[j] = dot[j] > 0.0f ? base * bias : base / bias;
+    }
+}
+
+QB_CORRELATE_CLONES
+void score_fine_candidates(const float* dot, const float* en, std::size_t m, float* score) {
+    for (std::size_t j = 0; j < m; ++j) score[j] = dot[j] / __builtin_sqrtf(en[j] + 1e-12f);
 }
 
 }  // namespace qb

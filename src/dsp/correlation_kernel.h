@@ -1,31 +1,33 @@
 #pragma once
 #include <cstddef>
-#include <cstring>
 
 namespace qb {
 
-// Weighted correlation of one reference window against many candidate windows
-// that start at consecutive offsets of one region:
+// Correlation of one reference window against many candidate windows that
+// start at consecutive offsets of one region, and the candidates' weighted
+// energies:
 //   dot[c] = sum over k of ref[k] * region[c + k]
 //   en[c]  = sum over k of wt[k * stride] * region[c + k]^2
-// Each candidate's sums run in k order, exactly as the plain loop does; the
-// candidates sit side by side in vector lanes, so the result is bit for bit
-// that of correlate_one while several candidates advance per instruction.
-void correlate_many(const float* ref, const float* wt, std::size_t stride, const float* region,
-                    std::size_t len, std::size_t count, float* dot, float* en);
+// Each candidate's sum runs in k order, exactly as the plain loop does; the
+// candidates sit side by side in vector lanes, so every result is bit for bit
+// that of the plain loop while several candidates advance per instruction.
+// Lanes run in groups of eight: the region must hold len + count + 7 values,
+// of which those past len + count - 1 only feed lanes that are thrown away.
+void dots_many(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot);
 
-// The plain loop for a single candidate.
-inline void correlate_one(const float* ref, const float* wt, std::size_t stride, const float* region,
-                          std::size_t len, float& dot, float& en) {
-    float d = 0.0f;
-    float e = 0.0f;
-    for (std::size_t k = 0; k < len; ++k) {
-        const float x = region[k];
-        d += ref[k] * x;
-        e += wt[k * stride] * (x * x);
-    }
-    dot = d;
-    en = e;
-}
+// dots_many, and alongside it the weighted energy of one more window, the
+// reference's own: side = sum over k of wt[k * stride] * side_v[k]^2, in k
+// order. Its chain of additions rides along in the first pass over the
+// candidates, whose own chains leave the adder idle most of the time.
+void dots_many_and_energy(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot,
+                          const float* wt, std::size_t stride, const float* side_v, float& side);
+void energies_many(const float* wt, std::size_t stride, const float* region, std::size_t len, std::size_t count,
+                   float* en);
+
+// The scores of the coarse stage of the splice search, candidate j of m:
+// dot / sqrt(en + 1e-12), scaled by the bias 1 - 0.08 (m - 1 - j) / m (divided
+// where the dot is not positive); and of the fine stage, unbiased.
+void score_coarse_candidates(const float* dot, const float* en, std::size_t m, float* score);
+void score_fine_candidates(const float* dot, const float* en, std::size_t m, float* score);
 
 }  // namespace qb

@@ -49,33 +49,4 @@ InterpolationTable::InterpolationTable() {
     for (std::size_t p = 0; p <= INTERP_PHASES; ++p) rows[p] = kaiser_sinc_row(p);
 }
 
-InterpTaps interpolation_taps(const InterpolationTable& table, bool sinc, std::uint64_t write_pos,
-                              double delay) {
-    const double q = static_cast<double>(write_pos) - delay;
-    const double b = std::floor(q);
-    const float t = static_cast<float>(q - b);
-    const std::uint64_t base = whole_part_u64(b);
-    InterpTaps taps;
-    if (sinc) {
-        const float ph = t * static_cast<float>(INTERP_PHASES);
-        const std::uint64_t d = std::min<std::uint64_t>(whole_part_u64(ph), INTERP_PHASES - 1);
-        const float f = ph - static_cast<float>(d);
-        const InterpRow& r0 = table.rows[d];
-        const InterpRow& r1 = table.rows[d + 1];
-        for (std::size_t i = 0; i < INTERP_TAPS; ++i) taps.weights[i] = r0[i] + (r1[i] - r0[i]) * f;
-        taps.start = base - 7;
-        taps.count = INTERP_TAPS;
-    } else {
-        const float t2 = t * t;
-        const float t3 = t2 * t;
-        taps.weights[0] = 0.5f * (-t3 + 2.0f * t2 - t);
-        taps.weights[1] = 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f);
-        taps.weights[2] = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
-        taps.weights[3] = 0.5f * (t3 - t2);
-        taps.start = base - 1;
-        taps.count = 4;
-    }
-    return taps;
-}
-
 }  // namespace qb

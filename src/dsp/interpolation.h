@@ -1,7 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "base/convert.h"
 
 namespace qb {
 
@@ -32,10 +36,44 @@ struct InterpTaps {
 // sinc times a Kaiser window of half-width 8, normalised to unit sum.
 InterpRow kaiser_sinc_row(std::uint64_t p);
 
-// Taps for a read point `delay` samples behind `write_pos`: 16-tap sinc from
-// the table (rows blended linearly) or 4-tap Catmull-Rom.
-InterpTaps interpolation_taps(const InterpolationTable& table, bool sinc, std::uint64_t write_pos,
-                              double delay);
+// Sets `taps` for a read point `delay` samples behind `write_pos`: 16-tap sinc
+// from the table (rows blended linearly) or 4-tap Catmull-Rom. Only the first
+// `count` weights are set, which are all that a read uses. Inline: the heads
+// take new taps every sample.
+inline void set_interpolation_taps(InterpTaps& taps, const InterpolationTable& table, bool sinc,
+                                   std::uint64_t write_pos, double delay) {
+    const double q = static_cast<double>(write_pos) - delay;
+    const double b = std::floor(q);
+    const float t = static_cast<float>(q - b);
+    const std::uint64_t base = whole_part_u64(b);
+    if (sinc) {
+        const float ph = t * static_cast<float>(INTERP_PHASES);
+        const std::uint64_t d = std::min<std::uint64_t>(whole_part_u64(ph), INTERP_PHASES - 1);
+        const float f = ph - static_cast<float>(d);
+        const InterpRow& r0 = table.rows[d];
+        const InterpRow& r1 = table.rows[d + 1];
+        for (std::size_t i = 0; i < INTERP_TAPS; ++i) taps.weights[i] = r0[i] + (r1[i] - r0[i]) * f;
+        taps.start = base - 7;
+        taps.count = INTERP_TAPS;
+    } else {
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        taps.weights[0] = 0.5f * (-t3 + 2.0f * t2 - t);
+        taps.weights[1] = 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f);
+        taps.weights[2] = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
+        taps.weights[3] = 0.5f * (t3 - t2);
+        taps.start = base - 1;
+        taps.count = 4;
+    }
+}
+
+// The same as a new InterpTaps, whose unused weights are 0.
+inline InterpTaps interpolation_taps(const InterpolationTable& table, bool sinc, std::uint64_t write_pos,
+                                     double delay) {
+    InterpTaps taps;
+    set_interpolation_taps(taps, table, sinc, write_pos, delay);
+    return taps;
+}
 
 // Weighted read of one ring, accumulated in tap order.
 inline float read_taps(const InterpTaps& taps, const float* ring, std::uint64_t mask) {

@@ -15,6 +15,16 @@ constexpr float LOWEST = -3.4028235e38f;
 
 float clamp01(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }  // NaN gives 0
 
+// count values of a power-of-two ring from position pos on, in at most two
+// straight copies.
+void copy_from_ring(const std::vector<float>& ring, std::uint64_t mask, std::uint64_t pos, std::uint64_t count,
+                    float* dst) {
+    const std::uint64_t at = pos & mask;
+    const std::uint64_t first = std::min(count, mask + 1 - at);
+    std::copy_n(ring.data() + at, first, dst);
+    std::copy_n(ring.data(), count - first, dst + first);
+}
+
 }  // namespace
 
 CrossfadeGains crossfade_gains(float t, float rho) {
@@ -47,8 +57,30 @@ std::uint64_t SpliceShifter::prepare_search_window(std::uint64_t& off) {
         std::fill(search_window.begin() + static_cast<std::ptrdiff_t>(len), search_window.end(), 0.0f);
         search_window_length = len;
         search_window_shaped = windowed_ncc;
+        // Energies summed with the old weights no longer hold.
+        coarse_energy.forget();
+        fine_energy.forget();
     }
     return len;
+}
+
+void SpliceShifter::window_energies(WindowEnergyCache& cache, std::uint64_t first, std::uint64_t oldest,
+                                    const float* region, std::uint64_t len, std::uint64_t stride, std::uint64_t count,
+                                    float* energy) {
+    std::uint64_t j = 0;
+    while (j < count) {
+        if (cache.find(first + j, oldest, energy[j])) {
+            ++j;
+            continue;
+        }
+        // A run of windows not known yet, summed side by side.
+        std::uint64_t end = j + 1;
+        float known = 0.0f;
+        while (end < count && !cache.find(first + end, oldest, known)) ++end;
+        energies_many(search_window.data(), stride, region + j, len, end - j, energy + j);
+        for (std::uint64_t q = j; q < end; ++q) cache.keep(first + q, oldest, energy[q]);
+        j = end;
+    }
 }
 
 SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, double hi) {
@@ -80,12 +112,27 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
     const double r0d = std::round((static_cast<double>(wp) - static_cast<double>(cur_i) - static_cast<double>(off)) /
                                   static_cast<double>(H));
     const std::uint64_t r0 = static_cast<std::uint64_t>(static_cast<std::int64_t>(r0d));
+    // The oldest decimated value the ring still holds.
+    const std::uint64_t newest_decimated = (wp - 1) / H;
+    const std::uint64_t oldest_decimated =
+        newest_decimated + 1 > decimated_ring.size() ? newest_decimated + 1 - decimated_ring.size() : 0;
+    // The candidates' region, then the reference's values, in one scratch.
+    const std::uint64_t Eu = static_cast<std::uint64_t>(E);
+    float* const region = search_region.data();
+    float* const raw_ref = search_raw_reference.data();
+    copy_from_ring(decimated_ring, decimated_mask, Eu, M + K - 1, region);
+    copy_from_ring(decimated_ring, decimated_mask, r0, K, raw_ref);
+    for (std::uint64_t j = 0; j < K; ++j) search_reference[j] = raw_ref[j] * search_window[j * H];
+    // The reference's energy is that of the window that starts at r0, which
+    // is remembered only once all of it has been written.
     float e_ref = 0.0f;
-    for (std::uint64_t j = 0; j < K; ++j) {
-        const float v = decimated_ring[(r0 + j) & decimated_mask];
-        const float w = search_window[j * H];
-        search_reference[j] = v * w;
-        e_ref += (v * v) * w;
+    const bool coarse_ref_written = r0 + K - 1 <= newest_decimated;
+    if (!coarse_ref_written || !coarse_energy.find(r0, oldest_decimated, e_ref)) {
+        for (std::uint64_t j = 0; j < K; ++j) {
+            const float v = raw_ref[j];
+            e_ref += (v * v) * search_window[j * H];
+        }
+        if (coarse_ref_written) coarse_energy.keep(r0, oldest_decimated, e_ref);
     }
     if (e_ref < static_cast<float>(K) * 1e-10f) {
         result.delay = static_cast<double>(ilo);
@@ -94,13 +141,14 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
         return result;
     }
 
-    const std::uint64_t Eu = static_cast<std::uint64_t>(E);
-    for (std::uint64_t i = 0; i + 1 < M + K; ++i) search_region[i] = decimated_ring[(Eu + i) & decimated_mask];
-
     // Coarse correlations go to the (not yet used) fine score scratch.
     float* dots = fine_scores.data();
     float* ens = fine_scores.data() + ring_size();
-    correlate_many(search_reference.data(), search_window.data(), H, search_region.data(), K, M, dots, ens);
+    dots_many(search_reference.data(), region, K, M, dots);
+    window_energies(coarse_energy, Eu, oldest_decimated, region, K, H, M, ens);
+    // Scored in place of the dots.
+    float* const scores = dots;
+    score_coarse_candidates(dots, ens, M, scores);
     // A longer delay must match better: the shortest delay of the range is
     // unbiased, the longest scaled by 1 - 0.08 (M - 1) / M.
     // Where no score is a number (a NaN in the history), the longest delay
@@ -113,14 +161,9 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
     std::uint64_t winner = std::min(whole_part_u64(target_j), M - 1);
     bool scored = false;
     float best = LOWEST;
-    const float mf = static_cast<float>(M);
     for (std::uint64_t j = 0; j < M; ++j) {
-        const float en = ens[j] + 1e-12f;
-        const float bias = 1.0f - 0.08f * static_cast<float>(M - 1 - j) / mf;
-        const float base = dots[j] / std::sqrt(en);
-        const float score = dots[j] > 0.0f ? base * bias : base / bias;
-        if (score > best) {
-            best = score;
+        if (scores[j] > best) {
+            best = scores[j];
             winner = j;
             scored = true;
         }
@@ -132,13 +175,15 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
     const std::uint64_t lo_f = std::max(ilo, dc >= H ? dc - H : 0);
     const std::uint64_t hi_f = std::min(ihi, dc + H);
 
+    // The oldest sample the ring still holds.
+    const std::uint64_t oldest = wp > ring_size() ? wp - ring_size() : 0;
+    const std::uint64_t ref_pos = wp - cur_i - off;
+    const bool fine_ref_written = ref_pos + L <= wp;
+    float* const fine_raw_ref = search_raw_reference.data();
+    copy_from_ring(mono_ring, ring_mask, ref_pos, L, fine_raw_ref);
+    for (std::uint64_t i = 0; i < L; ++i) search_reference[i] = search_window[i] * fine_raw_ref[i];
     e_ref = 0.0f;
-    for (std::uint64_t i = 0; i < L; ++i) {
-        const float v = mono_ring[(wp - cur_i - off + i) & ring_mask];
-        const float w = search_window[i];
-        search_reference[i] = w * v;
-        e_ref += w * (v * v);
-    }
+    const bool ref_known = fine_ref_written && fine_energy.find(ref_pos, oldest, e_ref);
 
     // As in the coarse stage, the target delay is kept when no score is a number.
     std::uint64_t best_d = std::max(lo_f, std::min(hi_f, round_half_away_u64(target_delay)));
@@ -146,15 +191,26 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
     float best_en = 0.0f;
     if (lo_f <= hi_f) {
         const std::uint64_t count = hi_f - lo_f + 1;
-        for (std::uint64_t i = 0; i < L + count - 1; ++i) search_region[i] = mono_ring[(wp - off - hi_f + i) & ring_mask];
+        const std::uint64_t region_pos = wp - off - hi_f;
+        copy_from_ring(mono_ring, ring_mask, region_pos, L + count - 1, region);
         // Region offset m holds the window of delay hi_f - m.
         float* fdots = fine_scores.data() + ring_size();
         float* fens = fdots + count;
-        correlate_many(search_reference.data(), search_window.data(), 1, search_region.data(), L, count, fdots, fens);
+        if (ref_known) {
+            dots_many(search_reference.data(), region, L, count, fdots);
+        } else {
+            // The reference's energy is summed alongside.
+            dots_many_and_energy(search_reference.data(), region, L, count, fdots, search_window.data(), 1,
+                                 fine_raw_ref, e_ref);
+            if (fine_ref_written) fine_energy.keep(ref_pos, oldest, e_ref);
+        }
+        window_energies(fine_energy, region_pos, oldest, region, L, 1, count, fens);
+        float* const by_offset = fens + count;
+        score_fine_candidates(fdots, fens, count, by_offset);
         best = LOWEST;
         for (std::uint64_t d = lo_f; d <= hi_f; ++d) {
             const std::uint64_t m = hi_f - d;
-            const float score = fdots[m] / std::sqrt(fens[m] + 1e-12f);
+            const float score = by_offset[m];
             fine_scores[d - lo_f] = score;
             if (score > best) {
                 best = score;
@@ -164,6 +220,8 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
             }
         }
     }
+    // (Without candidates e_ref stays unsummed: the correlation below is 0
+    // whatever it is.)
 
     float delta = 0.0f;
     if (lo_f < best_d && best_d < hi_f) {

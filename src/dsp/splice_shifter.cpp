@@ -83,6 +83,9 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     search_region.assign(2 * size, 0.0f);
     fine_scores.assign(2 * size, 0.0f);
     search_window_length = 0;
+    search_raw_reference.assign(size, 0.0f);
+    coarse_energy.configure(decimated_size);
+    fine_energy.configure(size);
 
     detector.configure(rate);
     channel_formant.assign((channels + FORMANT_GROUP - 1) / FORMANT_GROUP, ChannelFormantState{});
@@ -92,6 +95,7 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     xover_hp = butterworth_highpass(crossover_w(rate));
 
     write_timings(mode_timings(EngineMode::Studio, rate));
+    heads_idle = false;
     reset();
 }
 
@@ -118,10 +122,15 @@ void SpliceShifter::reset() {
     for (auto& ring : residual_rings) std::fill(ring.begin(), ring.end(), 0.0f);
     std::fill(mono_ring.begin(), mono_ring.end(), 0.0f);
     std::fill(decimated_ring.begin(), decimated_ring.end(), 0.0f);
+    // The positions start again with other samples.
+    coarse_energy.forget();
+    fine_energy.forget();
     aa_state = {};
     // Starting one ring ahead makes every position up to a ring behind the
     // writer a valid, non-negative position.
     write_pos = ring_mask + 1;
+    decimated_pos = write_pos / decimation;
+    decimation_phase = write_pos % decimation;
     level_sum.fill(0.0f);
     detector.reset();
     formant_analyzer.reset();
@@ -144,6 +153,19 @@ void SpliceShifter::apply_mode(EngineMode mode) {
     formant_latency = latency;
     write_timings(t);
     restart_heads();
+    const bool leaving_hq = heads_idle && mode != EngineMode::HQ;
+    heads_idle = mode == EngineMode::HQ;
+    // A correction that runs on from HQ into Studio recolours what the
+    // restarted heads read from rest, as when it switches on: in HQ its
+    // recolouring and crossover had nothing to filter. (Their states from
+    // before belonged to wherever the heads had drifted, not to where they
+    // restart, so neither start is the smoother one.)
+    if (leaving_hq) {
+        for (ChannelFormantState& st : channel_formant) {
+            st.synthesis_state = {};
+            st.xover_state = {};
+        }
+    }
 }
 
 std::uint32_t SpliceShifter::latency() const { return dry_delay; }
@@ -165,6 +187,7 @@ WetDry SpliceShifter::process_channel(std::size_t channel, float x) {
     level_sum[0] += std::fabs(x);
     level_sum[1] += x;
     const float dry = ring[(write_pos - dry_delay) & ring_mask];
+    if (heads_idle) return {0.0f, dry};
     const float wet = formant_active ? formant_channel(channel) : read_heads(ring);
     return {wet, dry};
 }
@@ -181,7 +204,7 @@ void SpliceShifter::control_step(float new_ratio) {
     mono_ring[write_pos & ring_mask] = signal * n;
 
     const float y = aa_coeffs.step(aa_state[1], aa_coeffs.step(aa_state[0], signal));
-    if (write_pos % decimation == 0) decimated_ring[(write_pos / decimation) & decimated_mask] = y;
+    if (decimation_phase == 0) decimated_ring[decimated_pos & decimated_mask] = y;
 
     if (formant_active) formant_whiten_and_store();
 
@@ -192,8 +215,13 @@ void SpliceShifter::control_step(float new_ratio) {
     }
 
     ++write_pos;
+    if (++decimation_phase == decimation) {
+        decimation_phase = 0;
+        ++decimated_pos;
+    }
 
     formant_control();
+    if (heads_idle) return;
 
     // Drift of head A; a hold pauses it, and the smoothstep of drift_ramp
     // brings the playback speed back without a step after a hold.
@@ -221,8 +249,8 @@ void SpliceShifter::control_step(float new_ratio) {
     }
     if (next == NextStep::Progress) crossfade_progress(drift, cap);
 
-    taps_a = interpolation_taps(delay_a);
-    if (crossfading) taps_b = interpolation_taps(delay_b);
+    set_taps(taps_a, delay_a);
+    if (crossfading) set_taps(taps_b, delay_b);
 }
 
 void SpliceShifter::crossfade_progress(double drift, double cap) {

@@ -12,6 +12,7 @@
 #include "dsp/interpolation.h"
 #include "dsp/mode_timings.h"
 #include "dsp/splice_search.h"
+#include "dsp/window_energy_cache.h"
 #include "formant/formant_analyzer.h"
 
 namespace qb {
@@ -127,7 +128,8 @@ struct SpliceShifter {
     void apply_mode(EngineMode mode);
 
     // Stores one input sample of channel c (below the configured count) and
-    // returns the shifted sample and the input delayed by the latency.
+    // returns the shifted sample and the input delayed by the latency. In HQ
+    // the shifted sample is 0: nobody hears it.
     WetDry process_channel(std::size_t channel, float x);
 
     // Once per sample, after process_channel for every channel.
@@ -140,6 +142,9 @@ struct SpliceShifter {
 
     // Taps for a read point `delay` samples behind write_pos.
     InterpTaps interpolation_taps(double delay) const;
+    void set_taps(InterpTaps& taps, double delay) const {
+        set_interpolation_taps(taps, interp_table, sinc_interp, write_pos, delay);
+    }
 
     // Head A, blended with head B while a crossfade runs.
     float read_heads(const std::vector<float>& ring) const;
@@ -160,9 +165,25 @@ private:
     // recomputed when the window length or shape changes.
     std::uint64_t search_window_length = 0;
     bool search_window_shaped = false;
+    // Window energies of the coarse (decimated) and the fine (full-rate)
+    // stage, by window start.
+    WindowEnergyCache coarse_energy;
+    WindowEnergyCache fine_energy;
+    // Scratch: the reference window's samples as they stand in the ring.
+    std::vector<float> search_raw_reference;
     // latency(), worked out when the timings are written: process_channel
     // reads it for every channel and sample.
     std::uint32_t dry_delay = 0;
+    // write_pos / decimation and write_pos % decimation, kept as write_pos
+    // moves so that no sample pays for a division.
+    std::uint64_t decimated_pos = 0;
+    std::uint64_t decimation_phase = 0;
+    // In HQ the phase vocoder plays and the heads are not heard. The shifter
+    // then only keeps what a switch back finds: the rings, the detector and
+    // the formant analysis, whitening and history. Where the heads stand does
+    // not matter, since the switch restarts them, so they neither move, nor
+    // read, nor search for splices.
+    bool heads_idle = false;
 
     enum class NextStep { Progress, Taps };
 
@@ -170,6 +191,12 @@ private:
     void restart_heads();
     std::uint64_t ring_size() const { return ring_mask + 1; }
     std::uint64_t prepare_search_window(std::uint64_t& off);
+    // Energies of `count` windows of `len` samples that start at
+    // region[0 ...] and at ring positions first, first + 1, ... (weights
+    // every `stride`-th entry of search_window): remembered where known,
+    // summed and kept where not.
+    void window_energies(WindowEnergyCache& cache, std::uint64_t first, std::uint64_t oldest, const float* region,
+                         std::uint64_t len, std::uint64_t stride, std::uint64_t count, float* energy);
 
     void periodic_splice_check();
     void crossfade_progress(double drift, double cap);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/convert.h"
 #include "base/pi.h"
@@ -116,10 +117,17 @@ ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t
     float* const ch0 = channels[0];
     float* const ch1 = n > 1 ? channels[1] : nullptr;
 
+    // The ratio follows fine alone within a call; it is worked out again only
+    // when fine moves (a NaN never equals itself, and gives a ratio of 1).
+    float ratio = 1.0f;
+    float ratio_fine = std::numeric_limits<float>::quiet_NaN();
     for (std::uint32_t i = 0; i < frames; ++i) {
         const float mix = p.mix.next_smoothed();
         const float fine = p.fine.next_smoothed();
-        const float ratio = std::fmin(std::exp2((fine / 100.0f + semitones) / 12.0f), 1.0f);
+        if (!(fine == ratio_fine)) {
+            ratio = std::fmin(std::exp2((fine / 100.0f + semitones) / 12.0f), 1.0f);
+            ratio_fine = fine;
+        }
         const float cut = p.low_cut.next_smoothed();
         check_low_cut(cut);
 

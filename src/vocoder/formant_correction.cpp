@@ -4,6 +4,7 @@
 #include "base/convert.h"
 #include "base/pi.h"
 #include "vocoder/phase_vocoder.h"
+#include "vocoder/spectral_math.h"
 
 namespace qb {
 
@@ -31,7 +32,8 @@ void PhaseVocoder::formant_envelope() {
     // the first N/2 + 1 values of either say it all, and the transform of
     // such data costs half that of a general one.
     float* const cep = cepstrum.data();
-    for (std::uint64_t k = 0; k <= half_n; ++k) cep[k] = std::log(mags[k] + 1e-9f);
+    for (std::uint64_t k = 0; k <= half_n; ++k) cep[k] = mags[k] + 1e-9f;
+    log_each(cep, half_n + 1, cep);
     envelope_dft.run(cep, log_spectrum.data(), scratch.data());
 
     // About 1.2 ms of quefrency: the envelope, without the comb of the

@@ -8,6 +8,8 @@
 
 #include "base/convert.h"
 #include "base/pi.h"
+#include "vocoder/peak_scan.h"
+#include "vocoder/spectral_math.h"
 
 namespace qb {
 
@@ -66,7 +68,11 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     std::vector<std::int32_t> new_owner(bins, -1);
     std::vector<float> new_offset(bins, 0.0f);
     std::vector<float> new_log_env(bins, 0.0f);
-    std::vector<float> new_shifted_mags(bins, 0.0f);
+    // At most one queued value per bin: a region of w bins writes at most w
+    // output bins, and the regions cover every bin once.
+    std::vector<std::uint32_t> new_move_bin(bins), new_move_src(bins);
+    std::vector<float> new_move_amp(bins), new_move_angle(bins), new_move_cos(bins), new_move_sin(bins),
+        new_move_factor(bins);
     std::vector<float> new_cepstrum(n, 0.0f);
     std::vector<Complex> new_log_spectrum(bins, Complex{0.0f, 0.0f});
     std::vector<Complex> new_scratch(std::max({fwd->scratch_len(), inv->scratch_len(), new_envelope_dft.scratch_len()}),
@@ -92,7 +98,13 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     peaks = std::move(new_peaks);
     bin_owner = std::move(new_owner);
     peak_offset = std::move(new_offset);
-    shifted_mags = std::move(new_shifted_mags);
+    move_bin = std::move(new_move_bin);
+    move_src = std::move(new_move_src);
+    move_amp = std::move(new_move_amp);
+    move_angle = std::move(new_move_angle);
+    move_cos = std::move(new_move_cos);
+    move_sin = std::move(new_move_sin);
+    move_factor = std::move(new_move_factor);
     log_env = std::move(new_log_env);
     cepstrum = std::move(new_cepstrum);
     log_spectrum = std::move(new_log_spectrum);
@@ -148,7 +160,8 @@ void PhaseVocoder::process_sample(float pitch_ratio) {
         onset_pos = counter - whole_part_u64(static_cast<double>(onset.look_back));
     }
     ++counter;
-    if (counter % hop == 0) run_frame(counter);
+    // hop is a power of two.
+    if ((counter & (hop - 1)) == 0) run_frame(counter);
 }
 
 void PhaseVocoder::run_frame(std::uint64_t f) {
@@ -190,8 +203,10 @@ void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool tra
     if (!peaks.empty()) {
         const bool formant = formant_amount > 0.0f;
         if (formant) formant_envelope();
+        move_count = 0;
         std::uint64_t start = 0;
-        for (std::size_t i = 0; i < peaks.size(); ++i) start = move_region(ch, f, i, start, transient, formant) + 1;
+        for (std::size_t i = 0; i < peaks.size(); ++i) start = move_region(ch, f, i, start, transient) + 1;
+        add_moved_bins(formant);
     }
 
     synthesise(ch, f);
@@ -215,47 +230,26 @@ inline void PhaseVocoder::load_analysis_frame(const VocoderChannel& ch, std::uin
 }
 
 inline float PhaseVocoder::take_magnitudes_and_phases() {
-    const std::uint64_t half_n = fft_size / 2;
-    const Complex* const spec = spectrum.data();
-    float* const mag = mags.data();
-    float* const pha = phases.data();
-    float peak_max = 0.0f;
-    for (std::uint64_t k = 0; k <= half_n; ++k) {
-        const float m = std::hypot(spec[k].re, spec[k].im);
-        mag[k] = m;
-        pha[k] = std::atan2(spec[k].im, spec[k].re);
-        // Written so that a NaN magnitude never becomes the maximum.
-        if (m > peak_max) peak_max = m;
-    }
-    return peak_max;
+    const std::uint64_t bins = fft_size / 2 + 1;
+    magnitudes_and_phases(spectrum.data(), bins, mags.data(), phases.data());
+    return largest_magnitude(mags.data(), bins);
 }
 
 inline void PhaseVocoder::pick_peaks(float peak_max) {
     peaks.clear();
     if (!(peak_max > 1e-9f)) return;
-    const std::uint64_t half_n = fft_size / 2;
-    const float* const mag = mags.data();
-    const float threshold = peak_max * 1e-4f;
-    for (std::uint64_t k = 1; k < half_n; ++k) {
-        const float m = mag[k];
-        if (m > threshold && m > mag[k - 1] && m >= mag[k + 1]) peaks.push_back(k);
-    }
+    find_peaks(mags.data(), fft_size / 2, peak_max * 1e-4f, peaks);
 }
 
 inline std::uint64_t PhaseVocoder::region_end(std::size_t i) const {
     const std::uint64_t k = peaks[i];
     if (i + 1 == peaks.size()) return fft_size / 2;
     // The lowest bin before the next peak, the highest of equals.
-    const std::uint64_t next = peaks[i + 1];
-    std::uint64_t end = k;
-    for (std::uint64_t d = k + 1; d < next; ++d) {
-        if (mags[end] >= mags[d]) end = d;
-    }
-    return end;
+    return last_lowest_bin(mags.data(), k, peaks[i + 1]);
 }
 
 inline std::uint64_t PhaseVocoder::move_region(VocoderChannel& ch, std::uint64_t f, std::size_t i, std::uint64_t start,
-                                               bool transient, bool formant) {
+                                               bool transient) {
     const std::uint64_t k = peaks[i];
     const std::uint64_t end = region_end(i);
     const float bin_width = TWO_PI_F / static_cast<float>(fft_size);
@@ -275,7 +269,7 @@ inline std::uint64_t PhaseVocoder::move_region(VocoderChannel& ch, std::uint64_t
     std::fill(bin_owner.begin() + static_cast<std::ptrdiff_t>(start),
               bin_owner.begin() + static_cast<std::ptrdiff_t>(end) + 1, static_cast<std::int32_t>(k));
 
-    write_shifted_bins(start, end, (omega_out - omega_true) / bin_width, phi, formant);
+    write_shifted_bins(start, end, (omega_out - omega_true) / bin_width, phi);
     return end;
 }
 
@@ -297,8 +291,7 @@ inline float PhaseVocoder::peak_phase_offset(const VocoderChannel& ch, std::uint
     return wrap_phase(static_cast<float>(p));
 }
 
-inline void PhaseVocoder::write_shifted_bins(std::uint64_t start, std::uint64_t end, float shift, float phi,
-                                             bool formant) {
+inline void PhaseVocoder::write_shifted_bins(std::uint64_t start, std::uint64_t end, float shift, float phi) {
     const std::uint64_t half_n = fft_size / 2;
     std::int64_t lo = saturate_i64(static_cast<double>(std::ceil(static_cast<float>(start) + shift)));
     std::int64_t hi = saturate_i64(static_cast<double>(std::floor(static_cast<float>(end) + shift)));
@@ -309,47 +302,52 @@ inline void PhaseVocoder::write_shifted_bins(std::uint64_t start, std::uint64_t 
     const auto uhi = static_cast<std::uint64_t>(hi);
     const float* const mag = mags.data();
     const float* const pha = phases.data();
-    float* const moved = shifted_mags.data();
-
-    // The bins of d - shift that output bin d reads from.
-    auto source = [&](std::uint64_t d, std::uint64_t& i0, std::uint64_t& i1, float& frac) {
-        const float x = static_cast<float>(d) - shift;
-        i0 = clamp_index(std::floor(x), half_n);
-        i1 = std::min(i0 + 1, end);
-        frac = x - static_cast<float>(i0);
-    };
 
     // The region keeps its energy, within a factor of two.
     float e_src = 0.0f;
     for (std::uint64_t d = start; d <= end; ++d) e_src += mag[d] * mag[d];
+    const std::size_t first = move_count;
+    std::size_t e = first;
     float e_dst = 0.0f;
-    for (std::uint64_t d = ulo; d <= uhi; ++d) {
-        std::uint64_t i0, i1;
-        float frac;
-        source(d, i0, i1, frac);
+    for (std::uint64_t d = ulo; d <= uhi; ++d, ++e) {
+        // Output bin d reads from the bins around d - shift.
+        const float x = static_cast<float>(d) - shift;
+        const std::uint64_t i0 = clamp_index(std::floor(x), half_n);
+        const std::uint64_t i1 = std::min(i0 + 1, end);
+        const float frac = x - static_cast<float>(i0);
         const float m = (1.0f - frac) * mag[i0] + frac * mag[i1];
-        moved[d] = m;
+        const std::uint64_t src = frac < 0.5f ? i0 : i1;
+        move_bin[e] = static_cast<std::uint32_t>(d);
+        move_src[e] = static_cast<std::uint32_t>(src);
+        move_amp[e] = m;
+        move_angle[e] = pha[src] + phi;
         e_dst += m * m;
     }
     const float gain = e_dst > 0.0f ? std::fmin(std::sqrt(e_src / e_dst), 2.0f) : 0.0f;
+    for (std::size_t q = first; q < e; ++q) move_amp[q] *= gain;
+    move_count = e;
+}
 
+inline void PhaseVocoder::add_moved_bins(bool formant) {
+    const std::size_t count = move_count;
+    cos_sin(move_angle.data(), count, move_cos.data(), move_sin.data());
+    if (formant) {
+        for (std::size_t e = 0; e < count; ++e) move_factor[e] = formant_exponent_of(move_bin[e], move_src[e]);
+        exp_each(move_factor.data(), count, move_factor.data());
+    }
+    // Neighbouring regions may write the same bins; their values add in the
+    // regions' order.
     Complex* const out = out_spectrum.data();
-    for (std::uint64_t d = ulo; d <= uhi; ++d) {
-        std::uint64_t i0, i1;
-        float frac;
-        source(d, i0, i1, frac);
-        const std::uint64_t src = frac < 0.5f ? i0 : i1;
-        const float psi = pha[src] + phi;
-        const float amp = moved[d] * gain;
-        float re = amp * std::cos(psi);
-        float im = amp * std::sin(psi);
+    for (std::size_t e = 0; e < count; ++e) {
+        const float amp = move_amp[e];
+        float re = amp * move_cos[e];
+        float im = amp * move_sin[e];
         if (formant) {
-            const float factor = formant_factor(d, src);
-            re *= factor;
-            im *= factor;
+            re *= move_factor[e];
+            im *= move_factor[e];
         }
-        out[d].re += re;
-        out[d].im += im;
+        out[move_bin[e]].re += re;
+        out[move_bin[e]].im += im;
     }
 }
 

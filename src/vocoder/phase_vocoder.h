@@ -94,9 +94,19 @@ struct PhaseVocoder {
     std::uint32_t fft_length() const;
 
 private:
-    // The magnitude that each output bin of the region being moved reads
-    // from its source bins, kept between the gain's pass and the writing pass.
-    std::vector<float> shifted_mags;
+    // The output values that the frame's regions add up, in the order they
+    // add them: output bin, magnitude (with the region's gain), angle, and
+    // the bin the value came from. The angles' cosines and sines (and the
+    // formant factors) are then worked out for all of them together, several
+    // at a time, and the values added in that same order.
+    std::vector<std::uint32_t> move_bin;
+    std::vector<std::uint32_t> move_src;
+    std::vector<float> move_amp;
+    std::vector<float> move_angle;
+    std::vector<float> move_cos;
+    std::vector<float> move_sin;
+    std::vector<float> move_factor;
+    std::size_t move_count = 0;
 
     void run_frame(std::uint64_t f);
     // One channel's frame: analysis, peaks, the move of every peak's region,
@@ -111,21 +121,23 @@ private:
     // Moves the region of peak i, which starts at bin start, to the peak's
     // lowered frequency; returns the region's last bin.
     std::uint64_t move_region(VocoderChannel& ch, std::uint64_t f, std::size_t i, std::uint64_t start,
-                              bool transient, bool formant);
+                              bool transient);
     float peak_phase_offset(const VocoderChannel& ch, std::uint64_t f, std::uint64_t k, bool transient,
                             float omega_true, float omega_out) const;
-    // Adds the region start..end, moved by shift bins and turned by phi, to
-    // out_spectrum at its energy.
-    void write_shifted_bins(std::uint64_t start, std::uint64_t end, float shift, float phi, bool formant);
+    // Queues the region start..end, moved by shift bins and turned by phi, at
+    // its energy.
+    void write_shifted_bins(std::uint64_t start, std::uint64_t end, float shift, float phi);
+    // Adds every queued value to out_spectrum.
+    void add_moved_bins(bool formant);
     void synthesise(VocoderChannel& ch, std::uint64_t f);
     void keep_history(VocoderChannel& ch);
 
     // Formant correction hooks: the ramp at each frame, the envelope of a
-    // channel's frame and the factor of one output bin.
+    // channel's frame and the natural log of one output bin's factor.
     void formant_ramp();
     void formant_envelope();
     // Inline: it runs for every output bin of every frame.
-    float formant_factor(std::uint64_t out_bin, std::uint64_t src_bin) const;
+    float formant_exponent_of(std::uint64_t out_bin, std::uint64_t src_bin) const;
 };
 
 // FFT length for a sample rate: the smallest power of two not below the whole
@@ -149,21 +161,26 @@ float wrap_phase(float phi);
 // formant correction applies at full strength: ln 2.5.
 inline constexpr float FORMANT_LOG_LIMIT = 0.91629076f;
 
-// Gain of an output bin at out_hz whose envelope lies log_env_diff (natural
-// log) above that of the bin its value came from, at correction strength
-// `amount`: none up to 500 Hz, full strength from 1 kHz, limited to 2.5 times
-// either way.
-inline float formant_gain(float amount, float out_hz, float log_env_diff) {
+// Natural log of the gain of an output bin at out_hz whose envelope lies
+// log_env_diff (natural log) above that of the bin its value came from, at
+// correction strength `amount`: none up to 500 Hz, full strength from 1 kHz,
+// limited to 2.5 times either way. Exactly 0 where no correction applies.
+inline float formant_exponent(float amount, float out_hz, float log_env_diff) {
     // The lowest partials carry the pitch, not the body; correcting them
     // would only thin the bass.
     const float a = amount * std::clamp((out_hz - 500.0f) / 500.0f, 0.0f, 1.0f);
-    if (a == 0.0f) return 1.0f;
-    return std::exp(a * std::clamp(log_env_diff, -FORMANT_LOG_LIMIT, FORMANT_LOG_LIMIT));
+    if (a == 0.0f) return 0.0f;
+    return a * std::clamp(log_env_diff, -FORMANT_LOG_LIMIT, FORMANT_LOG_LIMIT);
 }
 
-inline float PhaseVocoder::formant_factor(std::uint64_t out_bin, std::uint64_t src_bin) const {
+// The gain itself (e^0 is exactly 1).
+inline float formant_gain(float amount, float out_hz, float log_env_diff) {
+    return std::exp(formant_exponent(amount, out_hz, log_env_diff));
+}
+
+inline float PhaseVocoder::formant_exponent_of(std::uint64_t out_bin, std::uint64_t src_bin) const {
     const float out_hz = static_cast<float>(out_bin) * sample_rate / static_cast<float>(fft_size);
-    return formant_gain(formant_amount, out_hz, log_env[out_bin] - log_env[src_bin]);
+    return formant_exponent(formant_amount, out_hz, log_env[out_bin] - log_env[src_bin]);
 }
 
 }  // namespace qb

@@ -31,14 +31,22 @@ std::vector<float> periodic(std::size_t period, std::size_t n) {
 TEST(CorrelationKernel, ManyCandidatesAtOnceEqualThePlainLoopBitForBit) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> ref(300), wt(300 * 4), region(700);
+    std::vector<float> ref(300), wt(300 * 4), region(300 + 399 + 7);
     for (float& v : ref) v = u(rng);
     for (float& v : wt) v = u(rng) * u(rng);
     for (float& v : region) v = u(rng);
     for (std::size_t stride : {1u, 4u}) {
-        for (std::size_t count : {1u, 7u, 8u, 9u, 33u, 70u, 399u}) {
-            std::vector<float> dot(count), en(count);
-            correlate_many(ref.data(), wt.data(), stride, region.data(), 300, count, dot.data(), en.data());
+        for (std::size_t count : {1u, 7u, 8u, 9u, 33u, 64u, 70u, 399u}) {
+            std::vector<float> dot(count), en(count), dot_with_side(count);
+            dots_many(ref.data(), region.data(), 300, count, dot.data());
+            energies_many(wt.data(), stride, region.data(), 300, count, en.data());
+            // The reference's own energy riding along changes no dot.
+            float side = 0.0f, side_plain = 0.0f;
+            dots_many_and_energy(ref.data(), region.data(), 300, count, dot_with_side.data(), wt.data(), stride,
+                                 ref.data(), side);
+            for (std::size_t k = 0; k < 300; ++k) side_plain += wt[k * stride] * (ref[k] * ref[k]);
+            ASSERT_EQ(side, side_plain) << stride << " " << count;
+            ASSERT_EQ(dot_with_side, dot) << stride << " " << count;
             for (std::size_t c = 0; c < count; ++c) {
                 float d = 0.0f, e = 0.0f;
                 for (std::size_t k = 0; k < 300; ++k) {
@@ -120,6 +128,49 @@ TEST(SpliceSearch, CoarseBiasFavoursTheShorterDelay) {
         }
         const SpliceSearchResult res = s->find_splice_point(cur, lo, hi);
         EXPECT_NEAR(res.delay, margin > 0.0 ? lo : hi, static_cast<double>(H));
+    }
+}
+
+// Searches a millisecond apart share most of their windows, whose energies
+// are summed once and then remembered. A shifter that has searched all along
+// must answer exactly as a new one that never searched, on the same history
+// (fed at ratio 1: its head never drifts far enough to look) and with the
+// same window.
+TEST(SpliceSearch, RememberedWindowEnergiesGiveTheSameAnswerAsFreshOnes) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    std::vector<float> in(40000);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const double t = static_cast<double>(i) / 48000.0;
+        in[i] = static_cast<float>(0.3 * std::sin(2.0 * 3.141592653589793 * 196.0 * t) *
+                                   std::exp(-std::fmod(t, 0.3) * 4.0)) +
+                noise(rng);
+    }
+    for (const EngineMode mode : {EngineMode::Studio, EngineMode::Live, EngineMode::Classic}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto searching = make_shifter(1, 48000.0f, mode);
+        int compared = 0;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            searching->process_channel(0, in[i]);
+            searching->control_step(0.84089642f);
+            if (i % 2999 != 2998 || searching->delay_a - searching->min_jump <= searching->min_delay) continue;
+            auto fresh = make_shifter(1, 48000.0f, mode);
+            for (std::size_t j = 0; j <= i; ++j) {
+                fresh->process_channel(0, in[j]);
+                fresh->control_step(1.0f);
+            }
+            // The same window for both: Studio's follows the ratio.
+            fresh->ratio = searching->ratio;
+            const double cur = searching->delay_a;
+            const double hi = cur - searching->min_jump;
+            const SpliceSearchResult a = searching->find_splice_point(cur, searching->min_delay, hi);
+            const SpliceSearchResult b = fresh->find_splice_point(cur, fresh->min_delay, hi);
+            ASSERT_EQ(a.status, b.status) << i;
+            ASSERT_EQ(a.delay, b.delay) << i;
+            ASSERT_EQ(a.corr, b.corr) << i;
+            ++compared;
+        }
+        EXPECT_GE(compared, 8);
     }
 }
 

@@ -1,67 +1,58 @@
 #include "platform/fft/fft.h"
 
-#include <kiss_fftr.h>
-
-#include <climits>
-#include <cstddef>
+#include <atomic>
+#include <memory>
 #include <new>
-#include <stdexcept>
+
+#include "platform/fft/split_fft.h"
 
 namespace qb {
 
-static_assert(sizeof(Complex) == sizeof(kiss_fft_cpx));
-static_assert(offsetof(Complex, re) == offsetof(kiss_fft_cpx, r));
-static_assert(offsetof(Complex, im) == offsetof(kiss_fft_cpx, i));
-
 namespace {
 
-// KissFFT keeps its work buffer inside the plan, hence no caller scratch.
-class KissPlan {
-public:
-    KissPlan(std::size_t n, bool inverse) : n_(n) {
-        if (n == 0 || n % 2 != 0 || n > static_cast<std::size_t>(INT_MAX)) {
-            throw std::invalid_argument("FFT length must be even, non-zero and fit an int");
-        }
-        cfg_ = kiss_fftr_alloc(static_cast<int>(n), inverse ? 1 : 0, nullptr, nullptr);
-        if (cfg_ == nullptr) throw std::bad_alloc();
-    }
-    ~KissPlan() { kiss_fftr_free(cfg_); }
-    KissPlan(const KissPlan&) = delete;
-    KissPlan& operator=(const KissPlan&) = delete;
+// The scratch is the caller's, counted in complex values: two floats each.
+std::size_t scratch_values(const SplitRealFft& fft) { return (fft.scratch_floats() + 1) / 2; }
 
-protected:
-    std::size_t n_;
-    kiss_fftr_cfg cfg_ = nullptr;
+float* scratch_floats(Complex* scratch) { return &scratch[0].re; }
+
+class Forward final : public RealFftForward {
+public:
+    explicit Forward(std::size_t n) : fft_(n) {}
+    std::size_t length() const override { return fft_.length(); }
+    std::size_t scratch_len() const override { return scratch_values(fft_); }
+    void run(float* in, Complex* out, Complex* scratch) override { fft_.forward(in, out, scratch_floats(scratch)); }
+
+private:
+    SplitRealFft fft_;
 };
 
-class KissForward final : public RealFftForward, KissPlan {
+class Inverse final : public RealFftInverse {
 public:
-    explicit KissForward(std::size_t n) : KissPlan(n, false) {}
-    std::size_t length() const override { return n_; }
-    std::size_t scratch_len() const override { return 0; }
-    void run(float* in, Complex* out, Complex*) override {
-        kiss_fftr(cfg_, in, reinterpret_cast<kiss_fft_cpx*>(out));
-    }
-};
+    explicit Inverse(std::size_t n) : fft_(n) {}
+    std::size_t length() const override { return fft_.length(); }
+    std::size_t scratch_len() const override { return scratch_values(fft_); }
+    void run(Complex* in, float* out, Complex* scratch) override { fft_.inverse(in, out, scratch_floats(scratch)); }
 
-class KissInverse final : public RealFftInverse, KissPlan {
-public:
-    explicit KissInverse(std::size_t n) : KissPlan(n, true) {}
-    std::size_t length() const override { return n_; }
-    std::size_t scratch_len() const override { return 0; }
-    void run(Complex* in, float* out, Complex*) override {
-        kiss_fftri(cfg_, reinterpret_cast<const kiss_fft_cpx*>(in), out);
-    }
+private:
+    SplitRealFft fft_;
 };
 
 }  // namespace
 
+namespace {
+std::atomic<const FftBackend*> g_backend{nullptr};
+}  // namespace
+
+void use_fft_backend(const FftBackend* backend) { g_backend.store(backend); }
+
 std::shared_ptr<RealFftForward> FftPlanner::plan_forward(std::size_t n) {
-    return std::make_shared<KissForward>(n);
+    if (const FftBackend* b = g_backend.load()) return b->plan_forward(n);
+    return std::make_shared<Forward>(n);
 }
 
 std::shared_ptr<RealFftInverse> FftPlanner::plan_inverse(std::size_t n) {
-    return std::make_shared<KissInverse>(n);
+    if (const FftBackend* b = g_backend.load()) return b->plan_inverse(n);
+    return std::make_shared<Inverse>(n);
 }
 
 }  // namespace qb

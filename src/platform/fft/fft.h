@@ -10,9 +10,9 @@ struct Complex {
     float im;
 };
 
-// Real-to-complex transform of a fixed even length N: N reals in, N/2 + 1
-// complex values out, unnormalised. A plan keeps work state of its own, so one
-// plan serves one engine instance; running it allocates nothing.
+// Real-to-complex transform of a fixed power-of-two length N: N reals in,
+// N/2 + 1 complex values out, unnormalised. Running a plan allocates nothing:
+// its work space is the caller's scratch.
 class RealFftForward {
 public:
     virtual ~RealFftForward() = default;
@@ -23,9 +23,9 @@ public:
     virtual void run(float* in, Complex* out, Complex* scratch) = 0;
 };
 
-// Complex-to-real transform of a fixed even length N: N/2 + 1 complex values
-// in, N reals out, unnormalised (forward then inverse multiplies by N). The
-// imaginary parts of the first and last input value must be 0.
+// Complex-to-real transform of a fixed power-of-two length N: N/2 + 1 complex
+// values in, N reals out, unnormalised (forward then inverse multiplies by N).
+// The imaginary parts of the first and last input value are taken as 0.
 class RealFftInverse {
 public:
     virtual ~RealFftInverse() = default;
@@ -36,12 +36,24 @@ public:
 };
 
 // Makes plans. Planning allocates: do it while configuring, never on the
-// audio thread. Throws std::invalid_argument for a length that is zero, odd
-// or too large, and std::bad_alloc when the plan cannot be made.
+// audio thread. Throws std::invalid_argument for a length that is not a power
+// of two from 2 to 2^30, and std::bad_alloc when the plan cannot be made.
 class FftPlanner {
 public:
     std::shared_ptr<RealFftForward> plan_forward(std::size_t n);
     std::shared_ptr<RealFftInverse> plan_inverse(std::size_t n);
 };
+
+// Another transform for the planner to hand out, with the same layout,
+// scaling and scratch rules. Only the benchmarks use it, to time the engines
+// on another implementation in the same run; the plug-in never does.
+struct FftBackend {
+    std::shared_ptr<RealFftForward> (*plan_forward)(std::size_t n);
+    std::shared_ptr<RealFftInverse> (*plan_inverse)(std::size_t n);
+};
+
+// Plans made from now on come from `backend`; nullptr gives our own again.
+// Plans already made keep their transform.
+void use_fft_backend(const FftBackend* backend);
 
 }  // namespace qb
