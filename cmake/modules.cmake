@@ -58,5 +58,9 @@ function(qb_tests name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   # Labelled by program, so a build of a few programs can run just theirs.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  # The graphics driver keeps no shader cache in tests: its writer thread,
+  # still ending as a process exits, has crashed the leak checker's scan, and
+  # tests have no business filling the user's cache folder.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${name} ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=true")
 endfunction()

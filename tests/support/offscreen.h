@@ -17,9 +17,8 @@ namespace qb::testsupport {
 // through locks inside the driver, which ThreadSanitizer cannot follow (the
 // driver is not instrumented) and reports as races under load. A 720 x 424
 // frame draws as fast on one thread. Nor does the driver keep a shader
-// cache: its writer thread, still ending as the process exits, has crashed
-// the leak checker's scan, and a test has no business filling the user's
-// cache folder.
+// cache (see the tests' CMake function; set here too for a test program run
+// by hand).
 inline void use_surfaceless_egl() {
     setenv("EGL_PLATFORM", "surfaceless", 1);
     setenv("LP_NUM_THREADS", "0", 1);
