@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "editor/controls.h"
 #include "editor/drag_param.h"
@@ -31,6 +32,14 @@ const StepButton STEP_DOWN{"<", gui::Rect::from_corners(312.0f, BUTTON_TOP, 330.
                            "One cent down"};
 const StepButton STEP_UP{">", gui::Rect::from_corners(390.0f, BUTTON_TOP, 408.0f, BUTTON_BOTTOM), 399.0f, 1.0f,
                          "One cent up"};
+
+// "+12 CT", "-7 CT": a sign always, no decimals.
+std::string signed_cents(float v) {
+    std::string text(v > 0.0f ? "+" : "");
+    text += fixed_text(v, 0);
+    text += " CT";
+    return text;
+}
 
 void step_button(Panel& panel, const StepButton& b, const fw::Param& fine, UiState& ui, fw::EditorContext& context) {
     const gui::Response r = clickable(panel, b.rect, gui::make_id("fine-step", b.glyph), b.tooltip);
@@ -72,9 +81,8 @@ void draw_fine_row(Panel& panel, const DownTunerParams& params, UiState& ui, fw:
         outline = TEXT_MUTED;
     }
     p.rect_stroke(BOX, 10.0f, gui::Stroke{1.0f, outline});
-    const auto text =
-        offset ? text_job((v > 0.0f ? "+" : "") + fixed_text(v, 0) + " CT", EditorFont::MonoMedium, AMBER, 8.5f, 0.4f)
-               : text_job("0 CT", EditorFont::MonoMedium, TEXT_MUTED, 8.5f, 0.4f);
+    const auto text = offset ? text_job(signed_cents(v), EditorFont::MonoMedium, AMBER, 8.5f, 0.4f)
+                             : text_job("0 CT", EditorFont::MonoMedium, TEXT_MUTED, 8.5f, 0.4f);
     draw_text(panel, text, Align::Centre, 360.0f, 334.83f);
 
     p.rect_filled(gui::Rect::from_corners(334.0f, 355.0f, 386.0f, 357.0f), 1.0f, TRACK_FILL);

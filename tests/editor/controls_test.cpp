@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,13 @@ Outcome run(const std::function<void(DownTunerParams&)>& setup, const std::vecto
 }
 
 std::string describe(const std::vector<Call>& calls) {
-    std::string s;
-    for (const Call& c : calls)
-        s += c.what + " " + c.param + (c.what == "value" ? " " + std::to_string(c.value) : "") + "; ";
-    return s;
+    std::ostringstream s;
+    for (const Call& c : calls) {
+        s << c.what << ' ' << c.param;
+        if (c.what == "value") s << ' ' << c.value;
+        s << "; ";
+    }
+    return s.str();
 }
 
 void expect_calls(const std::vector<Call>& got, const std::vector<Call>& want) {
