@@ -12,7 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev
   libimgui-dev libstb-dev libepoxy-dev libx11-dev libgl-dev libegl-dev
   libegl-mesa0 libgl1-mesa-dri libglx-mesa0
-  xvfb xauth librsvg2-bin
+  xvfb xauth librsvg2-bin libxtst-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

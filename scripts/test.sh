@@ -15,7 +15,12 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQB_WERROR=ON -DQB_SANITIZE=ON -DQB_BUILD_BENCH=OFF -DQB_BUILD_TOOLS=OFF
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# The leak checker guesses glibc's layout of a thread's dynamic TLS from
+# where it happens to lie, and now and then guesses wrong and crashes while
+# scanning it at exit (depending only on addresses, so on the test's path and
+# arguments); without tracking __tls_get_addr it leaves that memory alone and
+# still scans every stack, static TLS block and global.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 # ThreadSanitizer needs a build of its own; only the plug-in and the host test

@@ -34,6 +34,8 @@ void build_editor(gui::Context& gui, UiState& ui) {
     start_update_check();
     // The previous opening's texture went with its window; this one is new.
     ui.logo = rasterise_logo(gui, embedded_logo_svg());
+    // A drag the last window was closed in was ended with it.
+    ui.sent.clear();
 }
 
 void update_editor(const DownTunerParams& params, const Scope& scope, gui::Context& gui, fw::EditorContext& context,

@@ -28,7 +28,7 @@ constexpr std::array<Segment, 4> INPUT_SEGMENTS = {{
 const gui::Rect GROUP_BOX = gui::Rect::from_corners(92.0f, 110.0f, 228.0f, 134.0f);
 constexpr float SEGMENT_LEFT = 95.0f;
 constexpr float SEGMENT_WIDTH = 32.5f;
-constexpr gui::Colour SELECTED_FILL = gui::Colour::rgb(233, 232, 239);
+constexpr gui::Colour SELECTED_FILL = LIGHT;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/sent_values.h"
 #include "platform/gui/textures.h"
 
 namespace qb {
@@ -21,6 +22,8 @@ struct UiState {
     // Scroll distance not yet spent on a wheel step, shared by every
     // wheel-driven control.
     float wheel_remainder = 0.0f;
+    // Values sent for relative steps that may not have arrived yet.
+    SentValues sent;
 
     static UiState create() {
         UiState s;

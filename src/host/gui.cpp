@@ -149,8 +149,8 @@ bool CLAP_ABI gui_set_parent(const clap_plugin_t* plugin, const clap_window_t* w
         const std::shared_ptr<fw::Editor> editor = editor_of(*w);
         if (!parent || !editor || !editor->can_open(parent->kind)) return false;
         if (!find_host_services(*w) || !w->host_reference) return false;
-        auto loop = std::make_shared<ClapEventLoop>(w->host_link.host, link.host_timer_support,
-                                                    link.host_posix_fd_support);
+        auto loop =
+            std::make_shared<ClapEventLoop>(w->host_link.host, link.host_timer_support, link.host_posix_fd_support);
         std::shared_ptr<fw::EditorWindow> opened =
             editor->open(*parent, std::make_shared<HostEditorContext>(w->host_reference), std::move(loop));
         if (!opened) return false;
@@ -174,7 +174,7 @@ bool CLAP_ABI gui_show(const clap_plugin_t* plugin) noexcept {
 bool CLAP_ABI gui_hide(const clap_plugin_t* plugin) noexcept { return gui_show(plugin); }
 
 constexpr clap_plugin_gui_t GUI_TABLE = {
-    gui_is_api_supported, gui_get_preferred_api, gui_create,   gui_destroy,       gui_set_scale,
+    gui_is_api_supported, gui_get_preferred_api, gui_create,           gui_destroy,     gui_set_scale,
     gui_get_size,         gui_can_resize,        gui_get_resize_hints, gui_adjust_size, gui_set_size,
     gui_set_parent,       gui_set_transient,     gui_suggest_title,    gui_show,        gui_hide,
 };
@@ -245,6 +245,17 @@ bool CLAP_ABI offscreen_frame(const clap_plugin_t* plugin, const qb_offscreen_ev
                                               : fw::InputEvent::release(e.x, e.y, button));
                     break;
                 case QB_OFFSCREEN_WHEEL: input.push_back(fw::InputEvent::wheel(e.x, e.y)); break;
+                case QB_OFFSCREEN_KEY: {
+                    if (e.button > 3) return false;
+                    const auto key = static_cast<fw::Key>(e.button);
+                    const fw::Modifiers mods{(e.modifiers & QB_OFFSCREEN_SHIFT) != 0,
+                                             (e.modifiers & QB_OFFSCREEN_CTRL) != 0,
+                                             (e.modifiers & QB_OFFSCREEN_ALT) != 0};
+                    input.push_back(e.pressed ? fw::InputEvent::key_press(key, mods)
+                                              : fw::InputEvent::key_release(key, mods));
+                    break;
+                }
+                case QB_OFFSCREEN_FOCUS_LOST: input.push_back(fw::InputEvent::focus_lost()); break;
                 default: return false;
             }
         }

@@ -18,6 +18,15 @@ enum {
     QB_OFFSCREEN_POINTER_LEFT = 1,
     QB_OFFSCREEN_BUTTON = 2,  // button 0 primary, 1 secondary, 2 middle
     QB_OFFSCREEN_WHEEL = 3,   // x, y: scroll distance in points
+    // button: 0 Tab, 1 Space, 2 Enter, 3 Escape; modifiers: QB_OFFSCREEN_SHIFT ...
+    QB_OFFSCREEN_KEY = 4,
+    QB_OFFSCREEN_FOCUS_LOST = 5,  // the window no longer gets the keyboard
+};
+
+enum {
+    QB_OFFSCREEN_SHIFT = 1,
+    QB_OFFSCREEN_CTRL = 2,
+    QB_OFFSCREEN_ALT = 4,
 };
 
 typedef struct qb_offscreen_event {
@@ -26,6 +35,7 @@ typedef struct qb_offscreen_event {
     float y;
     uint32_t button;
     uint32_t pressed;
+    uint32_t modifiers;
 } qb_offscreen_event_t;
 
 typedef struct qb_plugin_offscreen_editor {
@@ -33,8 +43,7 @@ typedef struct qb_plugin_offscreen_editor {
     // already or none can be made.
     bool(CLAP_ABI* open)(const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
     // One frame with these input events, at this time in seconds.
-    bool(CLAP_ABI* frame)(const clap_plugin_t* plugin, const qb_offscreen_event_t* events, uint32_t count,
-                          double time);
+    bool(CLAP_ABI* frame)(const clap_plugin_t* plugin, const qb_offscreen_event_t* events, uint32_t count, double time);
     // The last frame as RGBA, top row first, into width * height * 4 bytes.
     bool(CLAP_ABI* read_rgba)(const clap_plugin_t* plugin, uint8_t* rgba, uint32_t size);
     void(CLAP_ABI* close)(const clap_plugin_t* plugin);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace qb::gui;
@@ -173,6 +174,78 @@ TEST(Interaction, HoverTimeCountsFromWhenTheControlCameUnderThePointer) {
     EXPECT_NEAR(f.in.hovered_for(id), 0.4, 1e-9);
     f.frame({InputEvent::left()});
     EXPECT_EQ(f.in.hovered_for(id), 0.0);
+}
+
+// Three clickable controls with a hover-only one between them.
+struct FocusFrames : Frames {
+    FocusFrames()
+        : Frames({{Rect::from_corners(0, 0, 20, 20), make_id("a"), Sense::Click},
+                  {Rect::from_corners(30, 0, 50, 20), make_id("label"), Sense::Hover},
+                  {Rect::from_corners(60, 0, 80, 20), make_id("b"), Sense::ClickAndDrag},
+                  {Rect::from_corners(90, 0, 110, 20), make_id("c"), Sense::Click}}) {
+        frame();  // the controls are known from the next frame on
+    }
+    // Which control has the focus after a frame with these events, -1 for none.
+    int focused_after(std::vector<InputEvent> events) {
+        const auto r = frame(std::move(events));
+        for (std::size_t i = 0; i < r.size(); ++i)
+            if (r[i].has_focus) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+TEST(Interaction, TabMovesTheFocusAcrossClickableControlsOnly) {
+    const InputEvent tab = InputEvent::key_press(qb::fw::Key::Tab);
+    const InputEvent back = InputEvent::key_press(qb::fw::Key::Tab, qb::fw::Modifiers{true, false, false});
+    FocusFrames f;
+    EXPECT_EQ(f.focused_after({}), -1) << "nothing has the focus until the keyboard gives it";
+    EXPECT_EQ(f.focused_after({tab}), 0);
+    EXPECT_EQ(f.focused_after({tab}), 2) << "the hover-only label is skipped";
+    EXPECT_EQ(f.focused_after({tab}), 3);
+    EXPECT_EQ(f.focused_after({tab}), 0) << "wraps around";
+    EXPECT_EQ(f.focused_after({back}), 3);
+    EXPECT_EQ(f.focused_after({back, back}), 0);
+    EXPECT_EQ(f.focused_after({InputEvent::key_release(qb::fw::Key::Tab)}), 0);
+
+    FocusFrames g;
+    EXPECT_EQ(g.focused_after({back}), 3) << "backwards from nothing starts at the last";
+}
+
+TEST(Interaction, SpaceOrEnterClicksTheFocusedControlWithoutAPointerPosition) {
+    using qb::fw::Key;
+    FocusFrames f;
+    f.frame({InputEvent::key_press(Key::Tab), InputEvent::key_press(Key::Tab)});  // b
+    for (const Key key : {Key::Space, Key::Enter}) {
+        auto r = f.frame({InputEvent::key_press(key)});
+        EXPECT_FALSE(r[0].clicked);
+        EXPECT_TRUE(r[2].clicked);
+        EXPECT_FALSE(r[2].double_clicked);
+        EXPECT_FALSE(r[2].interact_pointer_pos.has_value());
+        // Held until the keyboard repeats it: still one click.
+        r = f.frame({InputEvent::key_press(key, {}, true), InputEvent::key_press(key, {}, true)});
+        EXPECT_FALSE(r[2].clicked);
+        r = f.frame({InputEvent::key_release(key)});
+        EXPECT_FALSE(r[2].clicked);
+        EXPECT_TRUE(r[2].has_focus);
+    }
+    EXPECT_TRUE(f.in.focused_rect() == std::nullopt) << "asked outside a frame";
+}
+
+TEST(Interaction, TheFocusGoesWithEscapeAPressOrTheWindowLosingTheKeyboard) {
+    const InputEvent tab = InputEvent::key_press(qb::fw::Key::Tab);
+    const std::vector<InputEvent> takers[] = {
+        {InputEvent::key_press(qb::fw::Key::Escape)},
+        {InputEvent::press(200, 200), InputEvent::release(200, 200)},
+        {InputEvent::focus_lost()},
+    };
+    for (const auto& taker : takers) {
+        FocusFrames f;
+        ASSERT_EQ(f.focused_after({tab}), 0);
+        EXPECT_EQ(f.focused_after(taker), -1);
+        const auto r = f.frame({InputEvent::key_press(qb::fw::Key::Space)});
+        EXPECT_FALSE(r[0].clicked) << "Space without a focused control does nothing";
+        EXPECT_EQ(f.focused_after({tab}), 0) << "and Tab starts again from the first";
+    }
 }
 
 TEST(Interaction, IdsFromTextsAndPairsAreStableAndDistinct) {

@@ -15,6 +15,12 @@
 
 #include "support/x11_capture.h"  // last: Xlib's macros
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <thread>
+
 using namespace qb;
 using testsupport::Rgba;
 
@@ -57,6 +63,19 @@ struct Picture final : window::WindowClient {
         gui::LayoutJob job;
         job.append("QUILLBEND 1.0.2", 0, gui::TextFormat{gui::PROPORTIONAL_FAMILY, 20, 1, gui::WHITE});
         p.galley(gui::Vec2{60, 80}, c.layout(job));
+    }
+};
+
+// One clickable control in the middle of the window, counting its clicks.
+struct Button final : window::WindowClient {
+    int clicks = 0;
+    bool focused = false;
+    void build(gui::Context&) override {}
+    void frame(gui::Context& c) override {
+        const gui::Response r =
+            c.interact(gui::Rect::from_corners(300, 150, 400, 250), gui::make_id("button"), gui::Sense::Click);
+        clicks += r.clicked;
+        focused = r.has_focus;
     }
 };
 
@@ -263,6 +282,112 @@ TEST_F(X11Window, TwoWindowsOpenAtOnceCloseInAnyOrder) {
     b.reset();
     a->on_timer(loop_a->timers[0]);
     EXPECT_EQ(frames, 3 + 1 + 3 + 2);
+}
+
+// Real key and button events through the server (XTest), so the server's own
+// rules decide which window gets them.
+class X11Keyboard : public X11Window {
+  protected:
+    void SetUp() override {
+        X11Window::SetUp();
+        if (IsSkipped()) return;
+        int ev = 0, err = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display, &ev, &err, &major, &minor)) GTEST_SKIP() << "no XTest";
+        XSelectInput(display, parent, KeyPressMask);
+        auto client = std::make_unique<Button>();
+        button = client.get();
+        win = window::X11Window::open(parent, 720, 424, std::move(client), loop);
+        ASSERT_TRUE(win);
+        XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+        pump();
+    }
+    void TearDown() override {
+        win.reset();
+        X11Window::TearDown();
+    }
+
+    // Lets the window read what the server sent it and run a frame, a few
+    // times over, since the events reach its own connection a moment later.
+    void pump() {
+        for (int i = 0; i < 4; ++i) {
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            win->on_fd(loop->fds[0]);
+            win->on_timer(loop->timers[0]);
+        }
+    }
+    void key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        pump();
+    }
+    void click_at(int x, int y) {
+        XWarpPointer(display, None, win->xid(), 0, 0, 0, 0, x, y);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        pump();
+    }
+    int keys_at_parent() {
+        XSync(display, False);
+        int n = 0;
+        XEvent e;
+        while (XCheckWindowEvent(display, parent, KeyPressMask, &e)) ++n;
+        return n;
+    }
+    Window focus() {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(display, &w, &revert);
+        return w;
+    }
+
+    std::shared_ptr<FakeLoop> loop = std::make_shared<FakeLoop>();
+    std::unique_ptr<window::X11Window> win;
+    Button* button = nullptr;
+};
+
+TEST_F(X11Keyboard, KeysStayTheHostsUntilTheEditorIsClicked) {
+    // The pointer over the editor while the host has the focus: the server
+    // would hand the keys to the editor if it asked for them.
+    XWarpPointer(display, None, win->xid(), 0, 0, 0, 0, 50, 50);
+    keys_at_parent();
+    key(XK_Tab);
+    key(XK_space);
+    EXPECT_EQ(keys_at_parent(), 2);
+    EXPECT_FALSE(button->focused);
+    EXPECT_EQ(button->clicks, 0);
+
+    click_at(50, 50);  // beside the button
+    EXPECT_EQ(focus(), win->xid());
+    EXPECT_EQ(button->clicks, 0);
+    key(XK_Tab);
+    EXPECT_TRUE(button->focused);
+    key(XK_space);
+    key(XK_Return);
+    EXPECT_EQ(button->clicks, 2);
+    EXPECT_EQ(keys_at_parent(), 0);
+
+    // Escape gives the keyboard back to the host's window.
+    key(XK_Escape);
+    EXPECT_EQ(focus(), parent);
+    EXPECT_FALSE(button->focused);
+    keys_at_parent();
+    key(XK_space);
+    EXPECT_EQ(keys_at_parent(), 1);
+    EXPECT_EQ(button->clicks, 2);
+}
+
+TEST_F(X11Keyboard, TheFocusedControlLetsGoWhenTheHostTakesTheFocusBack) {
+    click_at(50, 50);
+    key(XK_Tab);
+    ASSERT_TRUE(button->focused);
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    pump();
+    EXPECT_FALSE(button->focused);
+    click_at(50, 50);
+    key(XK_space);
+    EXPECT_EQ(button->clicks, 0) << "the focus does not come back by itself";
 }
 
 }  // namespace

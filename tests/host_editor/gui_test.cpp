@@ -68,9 +68,9 @@ TEST(GuiClicks, InputAndModeChoicesReachTheHostAsOneGestureEach) {
     ASSERT_TRUE(off->frame(p.get(), nullptr, 0, 0.0));
 
     auto click = [](float x, float y) {
-        return std::vector<qb_offscreen_event_t>{{QB_OFFSCREEN_POINTER_MOVED, x, y, 0, 0},
-                                                 {QB_OFFSCREEN_BUTTON, x, y, 0, 1},
-                                                 {QB_OFFSCREEN_BUTTON, x, y, 0, 0}};
+        return std::vector<qb_offscreen_event_t>{{QB_OFFSCREEN_POINTER_MOVED, x, y, 0, 0, 0},
+                                                 {QB_OFFSCREEN_BUTTON, x, y, 0, 1, 0},
+                                                 {QB_OFFSCREEN_BUTTON, x, y, 0, 0, 0}};
     };
     // "R", then the HQ row, in one frame each.
     for (const auto& events : {click(176.25f, 122.0f), click(120.0f, 337.0f)})

@@ -60,6 +60,10 @@ class Xvfb {
         if (number.empty()) return;
         display_ = ":" + number;
         setenv("DISPLAY", display_.c_str(), 1);
+        // As offscreen (offscreen.h): the driver draws on the calling thread,
+        // since ThreadSanitizer cannot follow how its own worker threads meet
+        // (inside the uninstrumented driver) and reports races between them.
+        setenv("LP_NUM_THREADS", "0", 1);
         keep_software_driver_loaded();
     }
 

@@ -8,8 +8,19 @@ namespace qb::fw {
 
 enum class PointerButton : std::uint8_t { Primary, Secondary, Middle };
 
+// The keys the toolkit acts on: moving the keyboard focus between controls,
+// activating the focused one, and letting go of the focus.
+enum class Key : std::uint8_t { Tab, Space, Enter, Escape };
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
 struct InputEvent {
-    enum class Kind : std::uint8_t { PointerMoved, PointerLeft, Button, Wheel };
+    enum class Kind : std::uint8_t { PointerMoved, PointerLeft, Button, Wheel, Key, FocusLost };
     Kind kind = Kind::PointerMoved;
     // The pointer position for moves and buttons; the scroll distance in
     // points for the wheel, positive when the content would move right or
@@ -17,17 +28,49 @@ struct InputEvent {
     float x = 0.0f;
     float y = 0.0f;
     PointerButton button = PointerButton::Primary;
+    // Buttons and keys: down or up.
     bool pressed = false;
+    Key key = Key::Tab;
+    Modifiers modifiers;
+    // A key held down long enough for the keyboard to repeat it.
+    bool repeat = false;
 
-    static InputEvent moved(float x, float y) { return {Kind::PointerMoved, x, y}; }
-    static InputEvent left() { return {Kind::PointerLeft}; }
+    static InputEvent moved(float x, float y) { return at(Kind::PointerMoved, x, y); }
+    static InputEvent left() { return at(Kind::PointerLeft, 0.0f, 0.0f); }
     static InputEvent press(float x, float y, PointerButton b = PointerButton::Primary) {
-        return {Kind::Button, x, y, b, true};
+        return button_event(x, y, b, true);
     }
     static InputEvent release(float x, float y, PointerButton b = PointerButton::Primary) {
-        return {Kind::Button, x, y, b, false};
+        return button_event(x, y, b, false);
     }
-    static InputEvent wheel(float dx, float dy) { return {Kind::Wheel, dx, dy}; }
+    static InputEvent wheel(float dx, float dy) { return at(Kind::Wheel, dx, dy); }
+    static InputEvent key_press(Key k, Modifiers m = {}, bool repeat = false) { return key_event(k, m, true, repeat); }
+    static InputEvent key_release(Key k, Modifiers m = {}) { return key_event(k, m, false, false); }
+    // The window no longer gets the keyboard.
+    static InputEvent focus_lost() { return at(Kind::FocusLost, 0.0f, 0.0f); }
+
+  private:
+    static InputEvent at(Kind kind, float x, float y) {
+        InputEvent e;
+        e.kind = kind;
+        e.x = x;
+        e.y = y;
+        return e;
+    }
+    static InputEvent button_event(float x, float y, PointerButton b, bool pressed) {
+        InputEvent e = at(Kind::Button, x, y);
+        e.button = b;
+        e.pressed = pressed;
+        return e;
+    }
+    static InputEvent key_event(Key k, Modifiers m, bool pressed, bool repeat) {
+        InputEvent e = at(Kind::Key, 0.0f, 0.0f);
+        e.key = k;
+        e.modifiers = m;
+        e.pressed = pressed;
+        e.repeat = repeat;
+        return e;
+    }
 };
 
 enum class CursorIcon : std::uint8_t { Default, Grab, PointingHand, ResizeHorizontal, ResizeVertical };

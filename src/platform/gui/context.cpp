@@ -69,6 +69,15 @@ void Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
 
 void Context::end_frame() {
     if (!in_frame_) return;
+    // Over everything the editor drew, so a keyboard user sees where Space
+    // will act.
+    if (const auto focused = interaction_.focused_rect()) {
+        const ImVec2 white = fonts_->white_uv();
+        const Painter over(ImGui::GetForegroundDrawList(), Rect{{0, 0}, screen_size_}, Vec2{white.x, white.y});
+        constexpr float OUTSET = 3.0f;
+        over.rect_stroke(Rect{focused->min - Vec2{OUTSET, OUTSET}, focused->max + Vec2{OUTSET, OUTSET}}, 4.0f,
+                         style_.focus_stroke);
+    }
     ImGui::Render();
     draw_data_ = ImGui::GetDrawData();
     interaction_.end_frame();

@@ -1,5 +1,6 @@
 #include "platform/gui/interaction.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <imgui_internal.h>
@@ -50,6 +51,37 @@ void Interaction::on_release(Vec2 p) {
     press_.reset();
 }
 
+void Interaction::move_focus(bool backwards) {
+    std::vector<Id> order;
+    for (const Registered& r : previous_)
+        if (r.sense != Sense::Hover) order.push_back(r.id);
+    if (order.empty()) {
+        focus_id_ = 0;
+        return;
+    }
+    const auto at = std::find(order.begin(), order.end(), focus_id_);
+    if (at == order.end()) {
+        focus_id_ = backwards ? order.back() : order.front();
+    } else if (backwards) {
+        focus_id_ = at == order.begin() ? order.back() : *(at - 1);
+    } else {
+        focus_id_ = at + 1 == order.end() ? order.front() : *(at + 1);
+    }
+}
+
+void Interaction::on_key(const fw::InputEvent& e) {
+    if (!e.pressed) return;
+    switch (e.key) {
+        case fw::Key::Tab: move_focus(e.modifiers.shift); break;
+        case fw::Key::Space:
+        case fw::Key::Enter:
+            // Holding the key down must not toggle a switch over and over.
+            if (!e.repeat && focus_id_ != 0) activated_id_ = focus_id_;
+            break;
+        case fw::Key::Escape: focus_id_ = 0; break;
+    }
+}
+
 void Interaction::begin_frame(std::span<const fw::InputEvent> events, double time) {
     time_ = time;
     scroll_ = {};
@@ -57,6 +89,7 @@ void Interaction::begin_frame(std::span<const fw::InputEvent> events, double tim
     double_click_ = false;
     drag_started_id_ = 0;
     drag_stopped_id_ = 0;
+    activated_id_ = 0;
 
     for (const fw::InputEvent& e : events) {
         switch (e.kind) {
@@ -70,11 +103,16 @@ void Interaction::begin_frame(std::span<const fw::InputEvent> events, double tim
                 pointer_ = Vec2{e.x, e.y};
                 if (e.button != fw::PointerButton::Primary) break;
                 if (e.pressed) {
+                    // The pointer has taken over; Space must not go on acting
+                    // on a control the user no longer looks at.
+                    focus_id_ = 0;
                     on_press(*pointer_);
                 } else {
                     on_release(*pointer_);
                 }
                 break;
+            case fw::InputEvent::Kind::Key: on_key(e); break;
+            case fw::InputEvent::Kind::FocusLost: focus_id_ = 0; break;
         }
     }
 
@@ -110,10 +148,13 @@ Response Interaction::interact(const Rect& rect, Id id, Sense sense) {
     } else {
         r.hovered = inside && (hover_id_ == id || hover_id_ == 0);
     }
+    bool pointer_click = false;
     if (sense != Sense::Hover) {
         r.is_pointer_button_down_on = press_ && press_->id == id;
-        r.clicked = clicked_id_ == id && rect.contains(click_pos_);
-        r.double_clicked = r.clicked && double_click_;
+        pointer_click = clicked_id_ == id && rect.contains(click_pos_);
+        r.double_clicked = pointer_click && double_click_;
+        r.clicked = pointer_click || activated_id_ == id;
+        r.has_focus = focus_id_ == id;
     }
     if (sense == Sense::ClickAndDrag) {
         r.dragged = press_ && press_->dragging && press_->id == id;
@@ -127,7 +168,7 @@ Response Interaction::interact(const Rect& rect, Id id, Sense sense) {
             }
         }
     }
-    if (r.clicked) {
+    if (pointer_click) {
         r.interact_pointer_pos = click_pos_;
     } else if ((r.dragged || r.drag_stopped || r.is_pointer_button_down_on) && pointer_) {
         r.interact_pointer_pos = pointer_;
@@ -141,8 +182,13 @@ void Interaction::end_frame() {
     pointer_at_last_frame_ = pointer_;
 }
 
-double Interaction::hovered_for(Id id) const {
-    return id != 0 && id == hover_since_id_ ? time_ - hover_since_ : 0.0;
+std::optional<Rect> Interaction::focused_rect() const {
+    if (focus_id_ == 0) return std::nullopt;
+    for (const Registered& r : current_)
+        if (r.id == focus_id_ && r.sense != Sense::Hover) return r.rect;
+    return std::nullopt;
 }
+
+double Interaction::hovered_for(Id id) const { return id != 0 && id == hover_since_id_ ? time_ - hover_since_ : 0.0; }
 
 }  // namespace qb::gui

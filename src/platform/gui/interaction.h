@@ -16,6 +16,12 @@
 //   the release. A drag is never also a click. The first frame's movement is
 //   the whole distance from the press, so no movement is lost to the threshold.
 // - While the button is held, only the pressed control counts as hovered.
+// - The keyboard reaches controls through a focus that only the keyboard
+//   gives: Tab moves it to the next control that senses clicks (in the order
+//   they were registered, wrapping around), Shift+Tab to the previous one.
+//   Space or Enter on the focused control is a click without a pointer
+//   position; a key held until it repeats clicks once. Escape, a primary
+//   press anywhere, or the window losing the keyboard takes the focus away.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -56,6 +62,7 @@ struct Response {
     std::optional<Vec2> interact_pointer_pos;
     // The pointer's movement in this frame while dragged.
     Vec2 drag_delta;
+    bool has_focus = false;
 };
 
 class Interaction {
@@ -71,6 +78,8 @@ class Interaction {
     Vec2 raw_scroll_delta() const { return scroll_; }
     // How long the control under the pointer has been so.
     double hovered_for(Id id) const;
+    // The focused control's rectangle as registered this frame, if any.
+    std::optional<Rect> focused_rect() const;
 
   private:
     struct Registered {
@@ -89,6 +98,8 @@ class Interaction {
     const Registered* topmost(Vec2 p, bool pressable_only) const;
     void on_press(Vec2 p);
     void on_release(Vec2 p);
+    void on_key(const fw::InputEvent& e);
+    void move_focus(bool backwards);
 
     std::vector<Registered> previous_;
     std::vector<Registered> current_;
@@ -107,7 +118,9 @@ class Interaction {
     bool double_click_ = false;
     Id drag_started_id_ = 0;
     Id drag_stopped_id_ = 0;
+    Id activated_id_ = 0;
 
+    Id focus_id_ = 0;
     Id last_click_id_ = 0;
     double last_click_time_ = -1e9;
     Id hover_since_id_ = 0;

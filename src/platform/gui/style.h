@@ -22,6 +22,9 @@ struct Style {
     float window_corner_radius = 6.0f;
     // The text colour of non-interactive widgets.
     Stroke noninteractive_fg_stroke{1.0f, Colour::rgb(140, 140, 140)};
+    // The outline around the control the keyboard has focused, a little
+    // outside its rectangle; premultiplied like every colour here.
+    Stroke focus_stroke{1.5f, Colour::rgba(166, 166, 166, 166)};
 };
 
 }  // namespace qb::gui

@@ -3,12 +3,16 @@
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -81,6 +85,35 @@ class GlxCurrent {
     bool ok_ = false;
 };
 
+// What the window always listens to; key events are added only while it has
+// the focus.
+constexpr long BASE_EVENTS = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                             LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+constexpr long KEY_EVENTS = KeyPressMask | KeyReleaseMask;
+
+std::optional<fw::Key> key_of(XKeyEvent& e) {
+    switch (XLookupKeysym(&e, 0)) {
+        case XK_Tab:
+        case XK_ISO_Left_Tab: return fw::Key::Tab;
+        case XK_space: return fw::Key::Space;
+        case XK_Return:
+        case XK_KP_Enter: return fw::Key::Enter;
+        case XK_Escape: return fw::Key::Escape;
+        default: return std::nullopt;
+    }
+}
+
+fw::Modifiers modifiers_of(unsigned state) {
+    return fw::Modifiers{(state & ShiftMask) != 0, (state & ControlMask) != 0, (state & Mod1Mask) != 0};
+}
+
+// Focus events that only say where the pointer is, while the focus itself
+// stays with another window, or that concern windows inside this one (it
+// has none).
+bool about_this_window(int detail) {
+    return detail != NotifyPointer && detail != NotifyVirtual && detail != NotifyNonlinearVirtual;
+}
+
 unsigned cursor_glyph(fw::CursorIcon shape) {
     switch (shape) {
         case fw::CursorIcon::Grab: return XC_fleur;
@@ -103,6 +136,10 @@ struct X11Window::Impl {
     fw::CursorIcon cursor = fw::CursorIcon::Default;
     // Pointer buttons held, so leaving the window during a drag keeps it.
     unsigned buttons_down = 0;
+    // Whether the window holds the X input focus, and the keys held down:
+    // a press of a key already down is the keyboard repeating it.
+    bool focused = false;
+    std::set<unsigned> keys_down;
     bool error_logged = false;
 };
 
@@ -136,6 +173,7 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
         return fail("the X display has no GLX 1.3");
 
     const auto parent_window = static_cast<Window>(parent & 0xFFFFFFFFu);
+    win->parent_ = parent_window;
     XWindowAttributes parent_attrs{};
     const Status got = XGetWindowAttributes(d.display, parent_window, &parent_attrs);
     XSync(d.display, False);
@@ -147,11 +185,29 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
         !has_extension(extensions, "GLX_ARB_create_context_profile"))
         return fail("the X display offers no OpenGL 3.2 core context");
 
-    const int fb_attrs[] = {GLX_X_RENDERABLE, True,         GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                            GLX_RGBA_BIT,     GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE,   8,
-                            GLX_GREEN_SIZE,   8,            GLX_BLUE_SIZE,     8,              GLX_ALPHA_SIZE,
-                            8,                GLX_DEPTH_SIZE, 24,              GLX_STENCIL_SIZE, 8,
-                            GLX_DOUBLEBUFFER, True,         None};
+    const int fb_attrs[] = {GLX_X_RENDERABLE,
+                            True,
+                            GLX_DRAWABLE_TYPE,
+                            GLX_WINDOW_BIT,
+                            GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,
+                            GLX_X_VISUAL_TYPE,
+                            GLX_TRUE_COLOR,
+                            GLX_RED_SIZE,
+                            8,
+                            GLX_GREEN_SIZE,
+                            8,
+                            GLX_BLUE_SIZE,
+                            8,
+                            GLX_ALPHA_SIZE,
+                            8,
+                            GLX_DEPTH_SIZE,
+                            24,
+                            GLX_STENCIL_SIZE,
+                            8,
+                            GLX_DOUBLEBUFFER,
+                            True,
+                            None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(d.display, screen, fb_attrs, &count);
     if (!configs || count == 0) {
@@ -181,14 +237,14 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
     swa.colormap = d.colormap;
     swa.background_pixel = background_pixel(*vi);
     swa.border_pixel = 0;
-    swa.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
-                     LeaveWindowMask | StructureNotifyMask;
+    swa.event_mask = BASE_EVENTS;
     win->window_ = XCreateWindow(d.display, parent_window, 0, 0, width, height, 0, vi->depth, InputOutput, vi->visual,
                                  CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &swa);
     XFree(vi);
 
-    const int context_attrs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
-                                 GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+    const int context_attrs[] = {
+        GLX_CONTEXT_MAJOR_VERSION_ARB,    3,   GLX_CONTEXT_MINOR_VERSION_ARB, 2, GLX_CONTEXT_PROFILE_MASK_ARB,
+        GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
     d.context = glXCreateContextAttribsARB(d.display, config, nullptr, True, context_attrs);
     XSync(d.display, False);
     if (take_x_error(d.display) || !d.context) return fail("no OpenGL 3.2 core context");
@@ -208,6 +264,10 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
         }
         if (!win->runner_.init_gl()) return fail("the GL painter cannot be built");
     }
+
+    // Repeats then come as presses without releases, which tells them apart
+    // from fresh presses; the setting is this connection's own.
+    XkbSetDetectableAutoRepeat(d.display, True, nullptr);
 
     d.fd = ConnectionNumber(d.display);
     if (!loop->register_fd(d.fd)) return fail("the host does not watch the X connection");
@@ -246,6 +306,15 @@ void X11Window::close() {
     d.display = nullptr;
 }
 
+void X11Window::set_keyboard(bool focused) {
+    Impl& d = *impl_;
+    if (focused == d.focused) return;
+    d.focused = focused;
+    d.keys_down.clear();
+    XSelectInput(d.display, window_, BASE_EVENTS | (focused ? KEY_EVENTS : 0));
+    if (!focused) runner_.queue_input(fw::InputEvent::focus_lost());
+}
+
 void X11Window::pump_events() {
     Impl& d = *impl_;
     while (alive_ && XPending(d.display) > 0) {
@@ -281,6 +350,7 @@ void X11Window::pump_events() {
                     break;
                 }
                 if (b < 1 || b > 3) break;
+                if (press && !d.focused) XSetInputFocus(d.display, window_, RevertToParent, ev.xbutton.time);
                 const fw::PointerButton button = b == 1   ? fw::PointerButton::Primary
                                                  : b == 3 ? fw::PointerButton::Secondary
                                                           : fw::PointerButton::Middle;
@@ -291,6 +361,32 @@ void X11Window::pump_events() {
                     d.buttons_down &= ~(1u << b);
                     runner_.queue_input(fw::InputEvent::release(x, y, button));
                 }
+                break;
+            }
+            case FocusIn:
+                if (about_this_window(ev.xfocus.detail)) set_keyboard(true);
+                break;
+            case FocusOut:
+                if (about_this_window(ev.xfocus.detail)) set_keyboard(false);
+                break;
+            case KeyPress:
+            case KeyRelease: {
+                // Selected only while focused, but one may still be queued
+                // from before the focus went.
+                if (!d.focused) break;
+                const unsigned code = ev.xkey.keycode;
+                const auto key = key_of(ev.xkey);
+                const fw::Modifiers mods = modifiers_of(ev.xkey.state);
+                if (ev.type == KeyRelease) {
+                    d.keys_down.erase(code);
+                    if (key) runner_.queue_input(fw::InputEvent::key_release(*key, mods));
+                    break;
+                }
+                const bool repeat = !d.keys_down.insert(code).second;
+                if (!key) break;
+                runner_.queue_input(fw::InputEvent::key_press(*key, mods, repeat));
+                if (*key == fw::Key::Escape && !repeat)
+                    XSetInputFocus(d.display, parent_, RevertToParent, ev.xkey.time);
                 break;
             }
             case DestroyNotify:
@@ -321,7 +417,8 @@ void X11Window::on_timer(std::uint32_t timer_id) {
     }
     if (out.cursor != d.cursor) {
         auto it = d.cursors.find(out.cursor);
-        if (it == d.cursors.end()) it = d.cursors.emplace(out.cursor, XCreateFontCursor(d.display, cursor_glyph(out.cursor))).first;
+        if (it == d.cursors.end())
+            it = d.cursors.emplace(out.cursor, XCreateFontCursor(d.display, cursor_glyph(out.cursor))).first;
         XDefineCursor(d.display, window_, it->second);
         d.cursor = out.cursor;
     }

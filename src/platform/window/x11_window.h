@@ -3,6 +3,11 @@
 // display connection and a GLX 3.2 core context. Frames come from the host's
 // timer and X events from the host watching the connection's descriptor;
 // the window never draws outside those calls.
+//
+// The keyboard: a click in the window takes the X input focus, and only
+// while the window holds it does it ask for key events. Keys typed while the
+// host has the focus therefore stay the host's, even with the pointer over
+// the editor. Escape hands the focus back to the host's window.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -39,6 +44,7 @@ class X11Window final : public fw::EditorWindow {
               std::shared_ptr<fw::HostEventLoop> loop);
     void pump_events();
     void close();
+    void set_keyboard(bool focused);
 
     FrameRunner runner_;
     std::uint32_t width_;
@@ -46,6 +52,7 @@ class X11Window final : public fw::EditorWindow {
     std::shared_ptr<fw::HostEventLoop> loop_;
     std::unique_ptr<Impl> impl_;
     unsigned long window_ = 0;
+    unsigned long parent_ = 0;
     std::optional<std::uint32_t> timer_;
     bool fd_registered_ = false;
     bool alive_ = true;
