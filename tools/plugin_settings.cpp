@@ -21,8 +21,8 @@ namespace {
 // The ids a user writes on the command line. Everything else the usage shows
 // (names, texts, ranges, defaults) is asked of the loaded plug-in, so it
 // cannot drift from what the plug-in accepts.
-constexpr std::array<std::string_view, 8> PARAM_IDS = {"drop", "mode",  "engaged", "mix",
-                                                       "formant", "input", "fine", "low_cut"};
+constexpr std::array<std::string_view, 8> PARAM_IDS = {"drop",    "mode",  "engaged", "mix",
+                                                       "formant", "input", "fine",    "low_cut"};
 
 // One parameter as the plug-in describes it, under the id a user types.
 struct ParamView {
@@ -115,8 +115,7 @@ std::optional<double> raw_value(const ParamView& v, const std::string& text) {
     }
     if (value < v.info.min_value || value > v.info.max_value || (stepped(v) && value != std::floor(value))) {
         std::fprintf(stderr, "%s: %s is not a raw value it takes; raw values run %s%g to %g\n", v.id.c_str(),
-                     text.c_str(), stepped(v) ? "in whole steps from " : "from ", v.info.min_value,
-                     v.info.max_value);
+                     text.c_str(), stepped(v) ? "in whole steps from " : "from ", v.info.min_value, v.info.max_value);
         return std::nullopt;
     }
     return value;

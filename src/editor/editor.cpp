@@ -19,9 +19,9 @@ std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> param
     auto shared = std::make_shared<EditorObject::Shared>();
     shared->state = UiState::create();
     auto build = std::make_shared<const EditorObject::Build>(build_editor);
-    auto update = std::make_shared<const EditorObject::Update>(
-        [params = std::move(params), scope = std::move(scope)](gui::Context& gui, fw::EditorContext& context,
-                                                               UiState& ui) {
+    auto update =
+        std::make_shared<const EditorObject::Update>([params = std::move(params), scope = std::move(scope)](
+                                                         gui::Context& gui, fw::EditorContext& context, UiState& ui) {
             update_editor(*params, *scope, gui, context, ui);
         });
     return std::make_unique<EditorObject>(std::move(editor_state), std::move(shared), std::move(build),

@@ -49,7 +49,7 @@ struct FormantAnalyzer {
 
     std::uint64_t frame_length() const { return frame.size(); }
 
-private:
+  private:
     static constexpr std::array<double, LPC_ORDER + 1> ones() {
         std::array<double, LPC_ORDER + 1> w{};
         for (double& v : w) v = 1.0;

@@ -51,9 +51,8 @@ void prepare_buffers(BlockBuffers& buffers, const clap_process_t& process, std::
                      bool has_main_input, bool has_main_output) {
     std::uint32_t outs = 0;
     std::uint32_t ins = 0;
-    float* const* out = has_main_output
-                            ? first_port_channels(process.audio_outputs, process.audio_outputs_count, outs)
-                            : nullptr;
+    float* const* out =
+        has_main_output ? first_port_channels(process.audio_outputs, process.audio_outputs_count, outs) : nullptr;
     float* const* in =
         has_main_input ? first_port_channels(process.audio_inputs, process.audio_inputs_count, ins) : nullptr;
 
@@ -63,8 +62,7 @@ void prepare_buffers(BlockBuffers& buffers, const clap_process_t& process, std::
     if (out == nullptr) return;
 
     const std::uint32_t used = std::min(outs, slot_count);
-    for (std::uint32_t k = 0; k < used; ++k)
-        buffers.slots[k] = out[k] == nullptr ? nullptr : out[k] + start;
+    for (std::uint32_t k = 0; k < used; ++k) buffers.slots[k] = out[k] == nullptr ? nullptr : out[k] + start;
     if (in == nullptr) return;  // processed as the host left the outputs
 
     const std::uint32_t fed = std::min(ins, slot_count);

@@ -34,8 +34,8 @@ struct BlockBuffers {
 
 // What the host's buffers of one process call offer the plug-in's layout.
 enum class HostBufferFit : std::uint8_t {
-    Usable,      // the first output port holds exactly the layout's channels
-    Unusable,    // missing, 64-bit only, the wrong channel count or null channels
+    Usable,    // the first output port holds exactly the layout's channels
+    Unusable,  // missing, 64-bit only, the wrong channel count or null channels
 };
 
 // Whether the host's first output (and, when the layout takes input, first

@@ -24,7 +24,8 @@ std::optional<std::uint32_t> clap_id_of(const ClapWrapper& w, const fw::Param& p
 
 HostEditorContext::~HostEditorContext() {
     for (const auto& [id, count] : open_)
-        for (int i = 0; i < count; ++i) queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureEnd, id, 0.0});
+        for (int i = 0; i < count; ++i)
+            queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureEnd, id, 0.0});
 }
 
 bool HostEditorContext::request_resize() { return request_editor_resize(*wrapper_); }

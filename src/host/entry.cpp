@@ -20,7 +20,7 @@ uint32_t CLAP_ABI factory_get_plugin_count(const clap_plugin_factory_t*) noexcep
 }
 
 const clap_plugin_descriptor_t* CLAP_ABI factory_get_plugin_descriptor(const clap_plugin_factory_t*,
-                                                                         std::uint32_t index) noexcept {
+                                                                       std::uint32_t index) noexcept {
     return guarded(static_cast<const clap_plugin_descriptor_t*>(nullptr), [&]() -> const clap_plugin_descriptor_t* {
         const PluginDescriptor& descriptor = factory_descriptor();
         return index == 0 ? descriptor.get() : nullptr;

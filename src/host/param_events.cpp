@@ -46,8 +46,7 @@ void handle_input_event(ClapWrapper& w, const clap_event_header_t& event,
         case CLAP_EVENT_TRANSPORT:
             if (transport != nullptr) *transport = reinterpret_cast<const clap_event_transport_t*>(&event);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

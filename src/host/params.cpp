@@ -24,8 +24,7 @@ bool CLAP_ABI params_get_info(const clap_plugin_t* plugin, std::uint32_t index, 
         const fw::Param* param = w->ids.find(id);
         if (!param) return false;
         const auto group = w->ids.group_by_clap_id.find(id);
-        fill_param_info(*param, id, group == w->ids.group_by_clap_id.end() ? std::string_view{} : group->second,
-                        *info);
+        fill_param_info(*param, id, group == w->ids.group_by_clap_id.end() ? std::string_view{} : group->second, *info);
         return true;
     });
 }

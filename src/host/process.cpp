@@ -22,13 +22,10 @@ bool splits_block(const clap_event_header_t& event) {
 
 clap_process_status host_status(ProcessStatus status) {
     switch (status) {
-        case ProcessStatus::Error:
-            return CLAP_PROCESS_ERROR;
-        case ProcessStatus::Normal:
-            return CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
+        case ProcessStatus::Error: return CLAP_PROCESS_ERROR;
+        case ProcessStatus::Normal: return CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
         case ProcessStatus::Tail:
-        case ProcessStatus::KeepAlive:
-            return CLAP_PROCESS_CONTINUE;
+        case ProcessStatus::KeepAlive: return CLAP_PROCESS_CONTINUE;
     }
     return CLAP_PROCESS_ERROR;
 }
@@ -60,11 +57,10 @@ clap_process_status process_block(ClapWrapper& w, const clap_process_t& process)
     const bool buffers_fit =
         process.frames_count == 0 ||
         check_host_buffers(process, layout.main_input_channels, static_cast<std::uint32_t>(buffers.slots.size())) ==
-        HostBufferFit::Usable;
+            HostBufferFit::Usable;
 
     const clap_input_events_t* in = process.in_events;
-    const std::uint32_t event_count =
-        (in != nullptr && in->size != nullptr && in->get != nullptr) ? in->size(in) : 0;
+    const std::uint32_t event_count = (in != nullptr && in->size != nullptr && in->get != nullptr) ? in->size(in) : 0;
     const clap_output_events_t* out = process.out_events;
     const clap_event_transport_t* transport = process.transport;
     const std::uint32_t frames = process.frames_count;

@@ -258,7 +258,9 @@ std::optional<SavedState> parse_state_json(std::string_view text) {
         DuplicateWatch watch;
         const Json doc = Json::parse(
             text.begin(), text.end(),
-            [&watch](int depth, Json::parse_event_t event, Json& parsed) { return watch.on_event(depth, event, parsed); },
+            [&watch](int depth, Json::parse_event_t event, Json& parsed) {
+                return watch.on_event(depth, event, parsed);
+            },
             /*allow_exceptions=*/false);
         if (doc.is_discarded() || watch.duplicate) return std::nullopt;
         return state_from_tree(doc);

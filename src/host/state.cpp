@@ -44,9 +44,7 @@ std::shared_ptr<DownTunerParams> values_after(const ClapWrapper& w, const SavedS
 bool CLAP_ABI clap_state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !stream) return false;
-    return guarded(false, [&] {
-        return write_state_stream(*stream, serialize_state(*w->params));
-    });
+    return guarded(false, [&] { return write_state_stream(*stream, serialize_state(*w->params)); });
 }
 
 bool CLAP_ABI clap_state_load(const clap_plugin_t* plugin, const clap_istream_t* stream) noexcept {

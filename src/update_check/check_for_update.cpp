@@ -43,8 +43,7 @@ std::unique_ptr<HttpsClient> http_agent(TransferStop* stop) {
     return HttpsClient::create(std::move(settings));
 }
 
-std::optional<UpdateInfo> check_for_update(const std::optional<std::filesystem::path>& cache_path,
-                                           TransferStop* stop) {
+std::optional<UpdateInfo> check_for_update(const std::optional<std::filesystem::path>& cache_path, TransferStop* stop) {
     return check_for_update_at(cache_path, unix_now(), stop);
 }
 

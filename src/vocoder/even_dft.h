@@ -17,7 +17,7 @@ namespace qb {
 // a sequence, unnormalised. Folding the sequence about n/2 turns it into a
 // real transform of n points, half the work of the full-length one.
 class EvenDft {
-public:
+  public:
     // Plans the length-n real transform; n even, at least 4. Allocates.
     void configure(std::uint64_t n, FftPlanner& planner);
 
@@ -28,7 +28,7 @@ public:
     std::uint64_t half_length() const { return n_; }
     std::size_t scratch_len() const { return plan_ ? plan_->scratch_len() : 0; }
 
-private:
+  private:
     std::uint64_t n_ = 0;
     std::shared_ptr<RealFftForward> plan_;
     std::vector<float> sin_;  // sin(pi j / n), j < n/2

@@ -17,11 +17,11 @@ namespace qb {
 // One audio channel of the phase vocoder: its rings and what the next frame
 // needs to know of the previous one.
 struct VocoderChannel {
-    std::vector<float> in_ring;          // 2N input samples, by counter & ring_mask
-    std::vector<float> out_ring;         // 2N overlap-add sums, cleared as read
-    std::vector<float> prev_mags;        // N/2 + 1
-    std::vector<float> prev_phases;      // N/2 + 1
-    std::vector<float> prev_offset;      // peak phase offsets, by peak bin
+    std::vector<float> in_ring;            // 2N input samples, by counter & ring_mask
+    std::vector<float> out_ring;           // 2N overlap-add sums, cleared as read
+    std::vector<float> prev_mags;          // N/2 + 1
+    std::vector<float> prev_phases;        // N/2 + 1
+    std::vector<float> prev_offset;        // peak phase offsets, by peak bin
     std::vector<std::int32_t> prev_owner;  // peak bin owning each bin, -1 for none
     bool has_history = false;
 };
@@ -48,7 +48,7 @@ struct PhaseVocoder {
     std::vector<Complex> out_spectrum;
     std::vector<float> mags;
     std::vector<float> phases;
-    std::vector<std::uint64_t> peaks;    // capacity N/2 + 1, never grown by a frame
+    std::vector<std::uint64_t> peaks;  // capacity N/2 + 1, never grown by a frame
     std::vector<std::int32_t> bin_owner;
     std::vector<float> peak_offset;
     std::vector<float> log_env;
@@ -93,7 +93,7 @@ struct PhaseVocoder {
     // N: the latency in samples.
     std::uint32_t fft_length() const;
 
-private:
+  private:
     // The output values that the frame's regions add up, in the order they
     // add them: output bin, magnitude (with the region's gain), angle, and
     // the bin the value came from. The angles' cosines and sines (and the
@@ -120,8 +120,7 @@ private:
     std::uint64_t region_end(std::size_t i) const;
     // Moves the region of peak i, which starts at bin start, to the peak's
     // lowered frequency; returns the region's last bin.
-    std::uint64_t move_region(VocoderChannel& ch, std::uint64_t f, std::size_t i, std::uint64_t start,
-                              bool transient);
+    std::uint64_t move_region(VocoderChannel& ch, std::uint64_t f, std::size_t i, std::uint64_t start, bool transient);
     float peak_phase_offset(const VocoderChannel& ch, std::uint64_t f, std::uint64_t k, bool transient,
                             float omega_true, float omega_out) const;
     // Queues the region start..end, moved by shift bins and turned by phi, at

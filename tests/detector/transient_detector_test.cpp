@@ -49,6 +49,7 @@ TEST(TransientDetector, CreationMatchesConfigureAt48k) {
     EXPECT_EQ(fresh.refractory, 2400u);
     EXPECT_EQ(fresh.high_look_back, 24.000002f);
     EXPECT_EQ(fresh.broad_look_back, 96.00001f);
+    // clang-format off
     const float fresh_coeffs[] = {fresh.broad_attack, fresh.fast_release, fresh.slow_coeff,
                                   fresh.high_attack,  fresh.broad_rise,   fresh.broad_fall,
                                   fresh.high_rise,    fresh.high_fall,    fresh.hp.a1,
@@ -59,6 +60,7 @@ TEST(TransientDetector, CreationMatchesConfigureAt48k) {
                                  configured.high_rise,    configured.high_fall,    configured.hp.a1,
                                  configured.hp.a2,        configured.hp.b0,        configured.hp.b1,
                                  configured.hp.b2};
+    // clang-format on
     for (std::size_t i = 0; i < std::size(fresh_coeffs); ++i) EXPECT_EQ(fresh_coeffs[i], conf_coeffs[i]) << i;
     EXPECT_TRUE(fresh.armed);
     EXPECT_FALSE(fresh.hold_mode);
@@ -104,9 +106,9 @@ TEST(TransientDetector, HighPassIsButterworthAt2kHz) {
 // the high-pass lets the signal through. One step then shows the decision
 // rules on their own.
 struct Envelopes {
-    float level, signal;           // this step's input: the new fast envelopes
-    float broad_slow, high_slow;   // held
-    float broad_prev, high_prev;   // the smoothed envelopes of the step before
+    float level, signal;          // this step's input: the new fast envelopes
+    float broad_slow, high_slow;  // held
+    float broad_prev, high_prev;  // the smoothed envelopes of the step before
     float peak = 0.0f;
     bool armed = true, hold = false;
     std::uint64_t refractory_left = 0;
@@ -135,6 +137,7 @@ TEST(TransientDetector, DecisionRulesAtTheirThresholds) {
         K expect;
     };
     // Each rule is probed a few per cent either side of its threshold.
+    // clang-format off
     const Case cases[] = {
         {"high band above its floor", {0.0f, 0.00031f, 0, 0, 0, 0}, K::HighBand},
         {"high band below its floor", {0.0f, 0.00029f, 0, 0, 0, 0}, K::NoOnset},
@@ -157,6 +160,7 @@ TEST(TransientDetector, DecisionRulesAtTheirThresholds) {
         {"one sample of refractory left", {0.0f, 0.01f, 0, 0, 0, 0, 0, true, false, 1}, K::HighBand},
         {"two samples of refractory left", {0.0f, 0.01f, 0, 0, 0, 0, 0, true, false, 2}, K::NoOnset},
     };
+    // clang-format on
     for (const Case& c : cases) {
         qb::TransientDetector d;
         EXPECT_EQ(step_frozen(c.e, d).kind, c.expect) << c.rule;
@@ -170,6 +174,7 @@ TEST(TransientDetector, ReArmingRulesAtTheirThresholds) {
         bool armed, hold;
     };
     // Disarmed, with refractory time left so that no onset interferes.
+    // clang-format off
     const Case cases[] = {
         {"both settled within 1.5 x", {1.0f, 0.1f, 1.0f / 1.45f, 0.1f / 1.45f, 0, 0, 0, false, false, 9}, true, false},
         {"level not settled", {1.0f, 0.1f, 1.0f / 1.55f, 0.1f / 1.45f, 0, 0, 0, false, false, 9}, false, false},
@@ -178,6 +183,7 @@ TEST(TransientDetector, ReArmingRulesAtTheirThresholds) {
         {"high band over a quarter of its peak", {1.0f, 0.1f, 1.0f / 1.45f, 0.1f / 1.55f, 0, 0, 0.1f / 0.26f, false,
          false, 9}, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         qb::TransientDetector d;
         step_frozen(c.e, d);
@@ -243,7 +249,9 @@ TEST(TransientDetector, SlowRisingLowToneIsBroadband) {
 
 TEST(TransientDetector, NothingBelowTheFloors) {
     // Abrupt starts, but quieter than both absolute floors: never an onset.
-    struct Case { double freq, amp; };
+    struct Case {
+        double freq, amp;
+    };
     for (const Case c : {Case{82.4, 0.0009}, Case{3000.0, 0.00025}, Case{0.0, 0.0}}) {
         qb::TransientDetector d;
         std::vector<float> x = silence(48000);

@@ -25,12 +25,14 @@ TEST(LpcLattice, RecolouringUndoesWhiteningWithTheSameCoefficients) {
         ReflectionCoeffs k;
         float tolerance;  // 0: bit for bit
     };
+    // clang-format off
     const Case cases[] = {
         {"flat", ReflectionCoeffs{}, 0.0f},
         {"moderate", {-0.7f, 0.5f, -0.3f, 0.2f, -0.1f, 0.1f, -0.05f, 0.05f, 0.02f, -0.02f, 0.01f, 0.0f, 0.0f, 0.01f}, 2e-5f},
         {"near the clamp", {-0.995f, 0.99f, -0.9f, 0.8f, -0.7f, 0.6f, -0.5f, 0.4f, -0.3f, 0.2f, -0.1f, 0.1f, -0.1f, 0.1f},
          2e-3f},
     };
+    // clang-format on
     const std::vector<float> x = test_signal(4000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,8 +51,8 @@ TEST(LpcLattice, RecolouringUndoesWhiteningWithTheSameCoefficients) {
 }
 
 TEST(LpcLattice, FiniteInputNeverGivesANonFiniteOutput) {
-    const ReflectionCoeffs k = {-0.995f, 0.995f, -0.995f, 0.995f, -0.995f, 0.995f, -0.995f,
-                                0.995f,  -0.995f, 0.995f, -0.995f, 0.995f, -0.995f, 0.995f};
+    const ReflectionCoeffs k = {-0.995f, 0.995f,  -0.995f, 0.995f,  -0.995f, 0.995f,  -0.995f,
+                                0.995f,  -0.995f, 0.995f,  -0.995f, 0.995f,  -0.995f, 0.995f};
     LatticeState whiten{}, colour{};
     for (int i = 0; i < 200; ++i) {
         const float x = (i % 2 == 0 ? 1.0f : -1.0f) * 3e38f;

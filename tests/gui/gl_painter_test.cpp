@@ -52,7 +52,9 @@ void expect_near(Rgba got, Rgba want, int tolerance = 1) {
 
 TEST(GlPainter, PremultipliedColoursBlendAsGiven) {
     // White at alpha 9 premultiplied in linear light: brighter than its alpha.
-    auto win = open([](Context& c) { c.layer_painter().rect_filled(Rect::from_corners(20, 20, 80, 80), 0, Colour::rgba(53, 53, 53, 9)); });
+    auto win = open([](Context& c) {
+        c.layer_painter().rect_filled(Rect::from_corners(20, 20, 80, 80), 0, Colour::rgba(53, 53, 53, 9));
+    });
     ASSERT_TRUE(win);
     const auto px = one_frame(*win);
     testsupport::save_png_if_asked("gl_blend", px, 100, 100);
@@ -64,7 +66,9 @@ TEST(GlPainter, PremultipliedColoursBlendAsGiven) {
 TEST(GlPainter, AntiAliasedEdgesFadeWithoutAHalo) {
     // A translucent grey disc: its fringe must fade to the background, not
     // add the disc's colour around it.
-    auto win = open([](Context& c) { c.layer_painter().circle_filled(Vec2{50, 50}, 20, Colour::rgba(100, 100, 100, 100)); });
+    auto win = open([](Context& c) {
+        c.layer_painter().circle_filled(Vec2{50, 50}, 20, Colour::rgba(100, 100, 100, 100));
+    });
     ASSERT_TRUE(win);
     const auto px = one_frame(*win);
     testsupport::save_png_if_asked("gl_fringe", px, 100, 100);
@@ -78,8 +82,8 @@ TEST(GlPainter, AClippedPainterDrawsOnlyInsideItsClip) {
         const Painter clipped = c.layer_painter().with_clip_rect(Rect::from_corners(10, 10, 30, 30));
         clipped.rect_filled(Rect::from_corners(0, 0, 100, 100), 0, WHITE);
         // A second clip narrows the first.
-        clipped.with_clip_rect(Rect::from_corners(20, 20, 90, 90)).rect_filled(Rect::from_corners(0, 0, 100, 100), 0,
-                                                                                Colour::rgb(255, 0, 0));
+        clipped.with_clip_rect(Rect::from_corners(20, 20, 90, 90))
+            .rect_filled(Rect::from_corners(0, 0, 100, 100), 0, Colour::rgb(255, 0, 0));
     });
     ASSERT_TRUE(win);
     const auto px = one_frame(*win);
@@ -99,8 +103,7 @@ TEST(GlPainter, ImagesTakeTextureCoordinatesAndATint) {
         [&](Context& c) {
             // Left texel red, right texel blue.
             Image img{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
-            tex = c.load_texture("two", std::move(img),
-                                 TextureOptions{TextureFilter::Nearest, TextureFilter::Nearest});
+            tex = c.load_texture("two", std::move(img), TextureOptions{TextureFilter::Nearest, TextureFilter::Nearest});
         });
     ASSERT_TRUE(win);
     const auto px = one_frame(*win);
@@ -161,8 +164,10 @@ TEST(GlPainter, TextIsDrawnWhereItIsLaidOut) {
 }
 
 TEST(OffscreenWindows, TwoWindowsKeepTheirOwnStateInAnyOrder) {
-    auto red = open([](Context& c) { c.layer_painter().rect_filled(Rect::from_corners(0, 0, 50, 50), 0, Colour::rgb(200, 0, 0)); });
-    auto green = open([](Context& c) { c.layer_painter().rect_filled(Rect::from_corners(0, 0, 50, 50), 0, Colour::rgb(0, 200, 0)); });
+    auto red = open(
+        [](Context& c) { c.layer_painter().rect_filled(Rect::from_corners(0, 0, 50, 50), 0, Colour::rgb(200, 0, 0)); });
+    auto green = open(
+        [](Context& c) { c.layer_painter().rect_filled(Rect::from_corners(0, 0, 50, 50), 0, Colour::rgb(0, 200, 0)); });
     ASSERT_TRUE(red && green);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(pixel_at(one_frame(*red, i + 1.0), 100, 10, 10), (Rgba{200, 0, 0, 255}));
@@ -170,7 +175,8 @@ TEST(OffscreenWindows, TwoWindowsKeepTheirOwnStateInAnyOrder) {
     }
     red.reset();
     EXPECT_EQ(pixel_at(one_frame(*green, 5.0), 100, 10, 10), (Rgba{0, 200, 0, 255}));
-    auto again = open([](Context& c) { c.layer_painter().rect_filled(Rect::from_corners(0, 0, 50, 50), 0, Colour::rgb(0, 0, 200)); });
+    auto again = open(
+        [](Context& c) { c.layer_painter().rect_filled(Rect::from_corners(0, 0, 50, 50), 0, Colour::rgb(0, 0, 200)); });
     ASSERT_TRUE(again);
     EXPECT_EQ(pixel_at(one_frame(*again), 100, 10, 10), (Rgba{0, 0, 200, 255}));
     EXPECT_EQ(pixel_at(one_frame(*green, 6.0), 100, 10, 10), (Rgba{0, 200, 0, 255}));

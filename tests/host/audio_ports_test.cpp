@@ -26,11 +26,13 @@ TEST(AudioPorts, EachConfigurationGivesOneMainPortEachWay) {
     const auto* ports = p.ext<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS);
     const auto* configs = p.ext<clap_plugin_audio_ports_config_t>(CLAP_EXT_AUDIO_PORTS_CONFIG);
 
+    // clang-format off
     const PortCase cases[] = {
         {0, true, 0, "Input", 2, "stereo", 1},  {0, false, 1, "Output", 2, "stereo", 0},
         {1, true, 0, "Input", 1, "mono", 1},    {1, false, 1, "Output", 1, "mono", 0},
         {0, true, 0, "Input", 2, "stereo", 1},  // back to stereo
     };
+    // clang-format on
     bool first = true;
     for (const PortCase& c : cases) {
         if (!first || c.config != 0) {
@@ -125,8 +127,7 @@ TEST(FixedExtensions, LatencyTailRenderAndRemoteControls) {
     EXPECT_EQ(latency->get(p.get()), 0u);
     EXPECT_EQ(tail->get(p.get()), 0u);
     EXPECT_FALSE(render->has_hard_realtime_requirement(p.get()));
-    for (clap_plugin_render_mode mode : {0, 1, 7, -1})
-        EXPECT_TRUE(render->set(p.get(), mode)) << mode;
+    for (clap_plugin_render_mode mode : {0, 1, 7, -1}) EXPECT_TRUE(render->set(p.get(), mode)) << mode;
     EXPECT_EQ(remote->count(p.get()), 0u);
     clap_remote_controls_page_t page{};
     for (std::uint32_t i : {0u, 1u, 0xffffffffu}) EXPECT_FALSE(remote->get(p.get(), i, &page));

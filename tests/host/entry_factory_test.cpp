@@ -24,8 +24,8 @@ TEST(Entry, AnswersTheFactoryOnlyForItsExactId) {
     EXPECT_EQ(entry->clap_version.revision, 2u);
 
     EXPECT_NE(entry->get_factory("clap.plugin-factory"), nullptr);
-    for (const char* id : {"clap.plugin-factory.", "clap.plugin-factor", "CLAP.plugin-factory", "",
-                           "clap.preset-discovery-factory/2"})
+    for (const char* id :
+         {"clap.plugin-factory.", "clap.plugin-factor", "CLAP.plugin-factory", "", "clap.preset-discovery-factory/2"})
         EXPECT_EQ(entry->get_factory(id), nullptr) << id;
     EXPECT_EQ(entry->get_factory(nullptr), nullptr);
 }
@@ -71,8 +71,8 @@ TEST(Factory, DescriptorCarriesThePluginsIdentity) {
 TEST(Factory, CreatesOnlyForTheExactIdAndAHost) {
     const clap_plugin_factory_t* f = library().factory();
     FakeHost host;
-    for (const char* id : {"PL.TESSALOOM.QUILLBEND", "pl.tessaloom.quillbend ", "pl.tessaloom.quillben",
-                           "pl.tessaloom", "", " pl.tessaloom.quillbend"})
+    for (const char* id : {"PL.TESSALOOM.QUILLBEND", "pl.tessaloom.quillbend ", "pl.tessaloom.quillben", "pl.tessaloom",
+                           "", " pl.tessaloom.quillbend"})
         EXPECT_EQ(f->create_plugin(f, host.clap(), id), nullptr) << '"' << id << '"';
     EXPECT_EQ(f->create_plugin(f, host.clap(), nullptr), nullptr);
     EXPECT_EQ(f->create_plugin(f, nullptr, "pl.tessaloom.quillbend"), nullptr);

@@ -96,9 +96,11 @@ TEST(Activation, AnnouncesOnlyWhenTheLatencyChanges) {
 
 TEST(Activation, RefusesUnusableSampleRatesAndKeepsTheInstanceAsItWas) {
     // Below 8 kHz the fixed filters no longer hold (at 1 Hz the output was NaN).
+    // clang-format off
     const double refused[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(), 0.0, -0.0, -48000.0, 1.0, 500.0, 4000.0,
                               std::nextafter(8000.0, 0.0), 768000.5, 1e12};
+    // clang-format on
     // A fresh instance stays unactivated: no latency, and process refuses.
     Rig fresh;
     for (double rate : refused) EXPECT_FALSE(fresh.plugin->activate(rate, 1, 256)) << rate;

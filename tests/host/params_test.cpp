@@ -18,6 +18,7 @@ TEST(ParamInfo, ListsTheEightParametersInOrder) {
         double max;
         double def;
     };
+    // clang-format off
     const Row rows[] = {
         {DROP_ID, "Drop", 0x421, 7, 0},
         {MODE_ID, "Mode", 0x421, 3, 2},  // the index itself, not 2/3 in single precision times 3
@@ -28,6 +29,7 @@ TEST(ParamInfo, ListsTheEightParametersInOrder) {
         {FINE_ID, "Fine", 0x420, 1, 0.5},
         {LOW_CUT_ID, "Low cut", 0x420, 1, 0},
     };
+    // clang-format on
     FakeHost host;
     PluginInstance p(library(), host);
     const auto* params = params_of(p.get());
@@ -65,6 +67,7 @@ TEST(ParamInfo, TextsBothWaysForAllEight) {
         double value;
         const char* text;
     };
+    // clang-format off
     const ToText to_text[] = {
         {DROP_ID, 0, "-1 (Eb)"},     {DROP_ID, 7, "OCT"},       {DROP_ID, 2.4, "-3 (Db)"},
         {MODE_ID, 3, "HQ"},          {MODE_ID, 1, "Live"},      {ENGAGED_ID, 1, "On"},
@@ -74,6 +77,7 @@ TEST(ParamInfo, TextsBothWaysForAllEight) {
         {LOW_CUT_ID, 0, "Off"},      {LOW_CUT_ID, 1, "250 Hz"}, {DROP_ID, NAN, "-1 (Eb)"},
         {MIX_ID, 1e300, "100%"},     {MIX_ID, -1e300, "0%"},
     };
+    // clang-format on
     for (const ToText& c : to_text) {
         char buf[64];
         ASSERT_TRUE(params->value_to_text(p.get(), c.id, c.value, buf, sizeof buf)) << c.text;
@@ -85,6 +89,7 @@ TEST(ParamInfo, TextsBothWaysForAllEight) {
         bool ok;
         double value;
     };
+    // clang-format off
     const FromText from_text[] = {
         {DROP_ID, "-3 (Db)", true, 2.0},
         {DROP_ID, "-3", false, 0},
@@ -106,6 +111,7 @@ TEST(ParamInfo, TextsBothWaysForAllEight) {
         {MODE_ID, "\xc0\xaf", false, 0},  // overlong encoding
         {12345, "1", false, 0},
     };
+    // clang-format on
     for (const FromText& c : from_text) {
         double v = -7.0;
         EXPECT_EQ(params->text_to_value(p.get(), c.id, c.text, &v), c.ok) << c.text;
@@ -172,6 +178,7 @@ TEST(ParamValues, ModulationOnTopOfAutomation) {
         double v;
         double expect;
     };
+    // clang-format off
     const Step steps[] = {
         {false, MIX_ID, 0.5, 0.5},   {true, MIX_ID, 0.25, 0.75}, {false, MIX_ID, 0.25, 0.5},
         {false, MIX_ID, 0.9, 1.0},   {true, MIX_ID, 0.0, static_cast<double>(0.9f)},
@@ -181,6 +188,7 @@ TEST(ParamValues, ModulationOnTopOfAutomation) {
         {true, MODE_ID, -5.0, 0.0},           // clamped at Studio
         {false, MODE_ID, 3.0, 0.0},  // HQ minus five steps is still Studio
     };
+    // clang-format on
     for (const Step& s : steps) {
         InputEvents in;
         if (s.mod)

@@ -49,6 +49,7 @@ class Splitting : public ::testing::TestWithParam<bool> {};
 // sample earlier or later, whatever the order of the host's events.
 TEST_P(Splitting, EachChangeTakesEffectAtItsOwnSample) {
     const bool in_place = GetParam();
+    // clang-format off
     const std::vector<SplitCase> cases = {
         {"one event", {{100, ROUTE_LEFT}}, {{100, ROUTE_LEFT}}},
         {"two events", {{100, ROUTE_LEFT}, {300, ROUTE_RIGHT}}, {{100, ROUTE_LEFT}, {300, ROUTE_RIGHT}}},
@@ -60,6 +61,7 @@ TEST_P(Splitting, EachChangeTakesEffectAtItsOwnSample) {
         {"past the end: in the last sub-block", {{100, ROUTE_RIGHT}, {9999, ROUTE_LEFT}}, {{100, ROUTE_LEFT}}},
         {"other spaces and kinds ignored", {{200, ROUTE_RIGHT}}, {{200, ROUTE_RIGHT}}, true},
     };
+    // clang-format on
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);
         FakeHost host;

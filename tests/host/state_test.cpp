@@ -14,17 +14,13 @@ const std::string CHANGED_STATE_JSON =
     R"("formant":{"bool":true},"input":{"i32":3},"low_cut":{"f32":87.5},"mix":{"f32":0.25},"mode":{"i32":1}},)"
     R"("fields":{"editor-state-v9":"{\"size\":[800,500]}"}})";
 
-std::string with_mode(int mode) {
-    return R"({"params":{"mode":{"i32":)" + std::to_string(mode) + R"(}},"fields":{}})";
-}
+std::string with_mode(int mode) { return R"({"params":{"mode":{"i32":)" + std::to_string(mode) + R"(}},"fields":{}})"; }
 
 struct StateFixture : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(library().loaded()) << library().error(); }
 
     const clap_plugin_state_t* state() { return plugin.ext<clap_plugin_state_t>(CLAP_EXT_STATE); }
-    std::uint32_t latency() {
-        return plugin.ext<clap_plugin_latency_t>(CLAP_EXT_LATENCY)->get(plugin.get());
-    }
+    std::uint32_t latency() { return plugin.ext<clap_plugin_latency_t>(CLAP_EXT_LATENCY)->get(plugin.get()); }
 
     std::vector<std::uint8_t> save(std::uint64_t step = UINT64_MAX) {
         MemoryOut out(step);
@@ -62,8 +58,8 @@ TEST_F(StateFixture, SaveLoadSaveKeepsTheBytes) {
                       R"("formant":{"bool":%s},"input":{"i32":%d},"low_cut":{"f32":%.9g},"mix":{"f32":%.9g},)"
                       R"("mode":{"i32":%d}},"fields":{"editor-state-v9":"{\"size\":[%d,%d]}"}})",
                       static_cast<int>(rng() % 8), rng() % 2 ? "true" : "false", -50.0f + 100.0f * unit(rng),
-                      rng() % 2 ? "true" : "false", static_cast<int>(rng() % 4), 20.0f + 230.0f * unit(rng),
-                      unit(rng), static_cast<int>(rng() % 4), static_cast<int>(1 + rng() % 3000),
+                      rng() % 2 ? "true" : "false", static_cast<int>(rng() % 4), 20.0f + 230.0f * unit(rng), unit(rng),
+                      static_cast<int>(rng() % 4), static_cast<int>(1 + rng() % 3000),
                       static_cast<int>(1 + rng() % 3000));
         const std::uint64_t step = 1 + rng() % 4;
         ASSERT_TRUE(load(framed(json), step)) << json;

@@ -188,8 +188,7 @@ TEST(Gestures, TripletReachesTheHostAfterTheSubBlockAndRulesFromTheNext) {
     ASSERT_EQ(out.events.size(), 3u);
     expect_triplet(out, 0, INPUT_ID, 1.0, 0);
     EXPECT_EQ(in.value(INPUT_ID), 1.0);
-    for (std::uint32_t n = 75; n < 512; ++n)
-        ASSERT_EQ(r[n], n < 175 ? right(n - 75) : left(n - 75)) << n;
+    for (std::uint32_t n = 75; n < 512; ++n) ASSERT_EQ(r[n], n < 175 ? right(n - 75) : left(n - 75)) << n;
 }
 
 // A process call that the host's buffers make impossible answers an error,

@@ -65,8 +65,7 @@ struct StateApply : ::testing::Test {
     void TearDown() override { wrapper->clap()->destroy(wrapper->clap()); }
 
     static SavedState hq_state() {
-        return parse_state_json(
-                   R"({"params":{"mode":{"i32":3}},"fields":{"editor-state-v9":"{\"size\":[800,500]}"}})")
+        return parse_state_json(R"({"params":{"mode":{"i32":3}},"fields":{"editor-state-v9":"{\"size\":[800,500]}"}})")
             .value();
     }
 

@@ -70,8 +70,7 @@ std::vector<std::vector<float>> picked_bursts(std::uint32_t channels, std::size_
     auto audio = noise(channels, frames, 11);
     const auto period = static_cast<std::size_t>(rate / 4.0f);
     for (auto& ch : audio)
-        for (std::size_t i = 0; i < frames; ++i)
-            ch[i] *= std::exp(-static_cast<float>(i % period) / (0.05f * rate));
+        for (std::size_t i = 0; i < frames; ++i) ch[i] *= std::exp(-static_cast<float>(i % period) / (0.05f * rate));
     return audio;
 }
 
@@ -84,6 +83,7 @@ TEST(DownTuner, LatencyPerModeAndRate) {
         float rate;
         std::uint32_t studio, live, classic, hq;
     };
+    // clang-format off
     const Case cases[] = {
         {44100.0f, 551, 69, 69, 8192},
         {48000.0f, 600, 75, 75, 8192},
@@ -91,6 +91,7 @@ TEST(DownTuner, LatencyPerModeAndRate) {
         {96000.0f, 1200, 147, 147, 16384},
         {8000.0f, 100, 15, 15, 2048},  // the lowest rate activation accepts
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         EXPECT_EQ(Harness(c.rate, 2, EngineMode::Studio).tuner->mode_latency(), c.studio);
@@ -106,8 +107,8 @@ TEST(DownTuner, BypassIsTheRoutedInputDelayedByTheLatency) {
     for (const EngineMode mode : {EngineMode::Studio, EngineMode::Live, EngineMode::Classic, EngineMode::HQ}) {
         for (const std::uint32_t channels : {1u, 2u}) {
             for (int routing = 0; routing < 4; ++routing) {
-                SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " channels " << channels << " routing "
-                                                << routing);
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << int(mode) << " channels " << channels << " routing " << routing);
                 Harness h(48000.0f, channels, mode, /*engaged=*/false);
                 h.tuner->params->input.set_value(static_cast<float>(routing));
                 const std::uint32_t latency = h.tuner->mode_latency();
@@ -122,11 +123,16 @@ TEST(DownTuner, BypassIsTheRoutedInputDelayedByTheLatency) {
                             const std::size_t j = i - latency;
                             const float x0 = input[0][j];
                             const float x1 = channels > 1 ? input[1][j] : x0;
-                            if (channels == 1) expected = x0;
-                            else if (routing == 1) expected = x0;
-                            else if (routing == 2) expected = x1;
-                            else if (routing == 3) expected = (x0 + x1) * 0.5f;
-                            else expected = c == 0 ? x0 : x1;
+                            if (channels == 1)
+                                expected = x0;
+                            else if (routing == 1)
+                                expected = x0;
+                            else if (routing == 2)
+                                expected = x1;
+                            else if (routing == 3)
+                                expected = (x0 + x1) * 0.5f;
+                            else
+                                expected = c == 0 ? x0 : x1;
                         }
                         ASSERT_EQ(audio[c][i], expected) << "sample " << i << " channel " << c;
                     }
@@ -201,7 +207,8 @@ std::vector<float> strummed_phrase(float rate, float seconds) {
             for (std::size_t i = start; i < std::min(frames, start + chord_len); ++i) {
                 const double t = static_cast<double>(i - start) / rate;
                 double v = 0.0;
-                for (int h = 1; h <= 10; ++h) v += std::sin(2.0 * M_PI * f0 * h * t) * std::exp(-t * (2.0 + 1.5 * h)) / h;
+                for (int h = 1; h <= 10; ++h)
+                    v += std::sin(2.0 * M_PI * f0 * h * t) * std::exp(-t * (2.0 + 1.5 * h)) / h;
                 x[i] += static_cast<float>(0.1 * v);
             }
         }

@@ -52,6 +52,7 @@ TEST(DownTunerParams, ValueTexts) {
         bool with_unit;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {"mix", 1.0f, true, "100%"},       {"mix", 0.5f, true, "50%"},      {"mix", 0.5f, false, "50"},
         {"mix", 0.125f, false, "12"},      {"fine", 0.0f, true, "+0 ct"},   {"fine", -12.0f, true, "-12 ct"},
@@ -61,6 +62,7 @@ TEST(DownTunerParams, ValueTexts) {
         {"mode", 3.0f, true, "HQ"},        {"input", 3.0f, true, "L+R"},    {"engaged", 1.0f, true, "On"},
         {"formant", 0.0f, true, "Off"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.param) + " " + c.text);
         EXPECT_EQ(by_id(*p, c.param).text_for_value(c.value, c.with_unit), c.text);
@@ -69,6 +71,7 @@ TEST(DownTunerParams, ValueTexts) {
 
 TEST(DownTunerParams, TextParsers) {
     auto p = DownTunerParams::create();
+    // clang-format off
     const TextCase cases[] = {
         {"low_cut", "OFF", 20.0f},    {"low_cut", " off ", 20.0f}, {"low_cut", "Off", 20.0f},
         {"low_cut", "120 Hz", 120.0f}, {"low_cut", "120hz", 120.0f}, {"low_cut", "120 HZ", 120.0f},
@@ -84,6 +87,7 @@ TEST(DownTunerParams, TextParsers) {
         {"drop", "-3 (Db)", 2.0f},    {"drop", "-3", {}},           {"drop", " OCT ", 7.0f},
         {"mode", "hq", {}},           {"mode", "Live", 1.0f},       {"input", "L+R", 3.0f},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.param) + " '" + c.text + "'");
         const auto got = by_id(*p, c.param).value_from_text(c.text);
@@ -109,11 +113,17 @@ TEST(DownTunerParams, EditorStateFields) {
         bool applies;
     };
     const Case cases[] = {
-        {R"({"size":[800,500]})", true},      {R"({"size":[800,500], "x":1} )", true},
-        {R"({"size":[800]})", false},         {R"({"size":[800,500]} x)", false},
-        {R"({"size":[800,-1]})", false},      {R"({"size":[800.5,500]})", false},
-        {R"({"size":[0,500]})", false},       {R"({"size":[20000,500]})", false},
-        {R"({"size":[4294967296,1]})", false}, {R"([1,2])", false}, {"", false},
+        {R"({"size":[800,500]})", true},
+        {R"({"size":[800,500], "x":1} )", true},
+        {R"({"size":[800]})", false},
+        {R"({"size":[800,500]} x)", false},
+        {R"({"size":[800,-1]})", false},
+        {R"({"size":[800.5,500]})", false},
+        {R"({"size":[0,500]})", false},
+        {R"({"size":[20000,500]})", false},
+        {R"({"size":[4294967296,1]})", false},
+        {R"([1,2])", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

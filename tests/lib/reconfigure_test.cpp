@@ -88,11 +88,13 @@ std::vector<float> run(DownTuner& t, std::uint32_t channels, std::size_t blocks,
 
 TEST(Reconfigure, ALoadLeavesTheRecordAsAFreshOneWithTheLoadedValues) {
     const Values before{EngineMode::Classic, false, true, 0, 20.0f};
+    // clang-format off
     const Values loads[] = {
         {EngineMode::HQ, false, true, 7, 20.0f},      {EngineMode::Studio, true, true, 3, 120.0f},
         {EngineMode::Live, true, false, 1, 20.0f},    {EngineMode::Classic, false, true, 5, 250.0f},
         {EngineMode::HQ, true, true, 2, 80.0f},
     };
+    // clang-format on
     for (const bool late : {false, true}) {
         for (const std::uint32_t channels : {2u, 1u}) {
             for (const Values& v : loads) {

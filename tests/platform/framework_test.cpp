@@ -18,12 +18,14 @@ TEST(ParseDecimal, AcceptsOnlyPlainDecimalNumbers) {
         const char* text;
         std::optional<double> value;
     };
+    // clang-format off
     const Case cases[] = {
         {"7", 7.0},   {"+7", 7.0},    {"-12.5", -12.5}, {".5", 0.5},         {"5.", 5.0},
         {"1e2", 100}, {"1E-1", 0.1},  {"", {}},         {" 7", {}},          {"7 ", {}},
         {"inf", {}},  {"nan", {}},    {"0x10", {}},     {"1e", {}},          {"--1", {}},
         {".", {}},    {"1e999", {}},  {"12a", {}},      {"+", {}},           {"1.2.3", {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto got = parse_decimal(c.text);
@@ -217,9 +219,7 @@ TEST(FlushToZeroScope, RestoresThePreviousMode) {
         volatile float tiny = 1e-38f;
         volatile float r = tiny * 1e-3f;
         EXPECT_EQ(r, 0.0f);
-        {
-            FlushToZeroScope inner;
-        }
+        { FlushToZeroScope inner; }
         EXPECT_TRUE(FlushToZeroScope::enabled());  // the inner scope found it on and left it on
     }
     EXPECT_FALSE(FlushToZeroScope::enabled());

@@ -44,7 +44,8 @@ TEST_F(HttpsClientTest, FetchesTheBodyAndSendsItsUserAgent) {
 }
 
 TEST_F(HttpsClientTest, FollowsUpToFiveHttpsRedirects) {
-    for (int i = 1; i <= 6; ++i) server.answer("/r" + std::to_string(i), TestAnswer::redirect("/r" + std::to_string(i + 1)));
+    for (int i = 1; i <= 6; ++i)
+        server.answer("/r" + std::to_string(i), TestAnswer::redirect("/r" + std::to_string(i + 1)));
     server.answer("/r7", {200, "arrived"});
     EXPECT_EQ(get(server.base_url() + "/r2"), "arrived");  // r2..r6: five redirects
     EXPECT_EQ(get(server.base_url() + "/r1"), std::nullopt);

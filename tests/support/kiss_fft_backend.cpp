@@ -18,7 +18,7 @@ namespace {
 
 // KissFFT keeps its work buffer inside the plan, hence no caller scratch.
 class KissPlan {
-public:
+  public:
     KissPlan(std::size_t n, bool inverse) : n_(n) {
         if (n == 0 || n % 2 != 0 || n > static_cast<std::size_t>(INT_MAX)) {
             throw std::invalid_argument("FFT length must be even, non-zero and fit an int");
@@ -30,13 +30,13 @@ public:
     KissPlan(const KissPlan&) = delete;
     KissPlan& operator=(const KissPlan&) = delete;
 
-protected:
+  protected:
     std::size_t n_;
     kiss_fftr_cfg cfg_ = nullptr;
 };
 
 class KissForward final : public RealFftForward, KissPlan {
-public:
+  public:
     explicit KissForward(std::size_t n) : KissPlan(n, false) {}
     std::size_t length() const override { return n_; }
     std::size_t scratch_len() const override { return 0; }
@@ -44,7 +44,7 @@ public:
 };
 
 class KissInverse final : public RealFftInverse, KissPlan {
-public:
+  public:
     explicit KissInverse(std::size_t n) : KissPlan(n, true) {}
     std::size_t length() const override { return n_; }
     std::size_t scratch_len() const override { return 0; }

@@ -10,7 +10,7 @@ const FftBackend& kiss_fft_backend();
 
 // Plans from KissFFT while it lives.
 class UseKissFft {
-public:
+  public:
     UseKissFft() { use_fft_backend(&kiss_fft_backend()); }
     ~UseKissFft() { use_fft_backend(nullptr); }
     UseKissFft(const UseKissFft&) = delete;

@@ -28,8 +28,8 @@ std::shared_ptr<X509> new_cert(EVP_PKEY* key, const char* common_name, const Tls
     X509_gmtime_adj(X509_getm_notAfter(x), 2 * 86400);
     X509_set_pubkey(x, key);
     X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
+                               0);
     X509* issuer_cert = issuer ? issuer->cert.get() : x;
     X509_set_issuer_name(x, X509_get_subject_name(issuer_cert));
     X509V3_CTX ctx;
@@ -48,8 +48,7 @@ std::shared_ptr<X509> new_cert(EVP_PKEY* key, const char* common_name, const Tls
 
 }  // namespace
 
-TestCertificateAuthority::TestCertificateAuthority(const std::filesystem::path& folder)
-    : ca_file_(folder / "ca.pem") {
+TestCertificateAuthority::TestCertificateAuthority(const std::filesystem::path& folder) : ca_file_(folder / "ca.pem") {
     ca_.key = new_key();
     ca_.cert = new_cert(ca_.key.get(), "Quillbend test CA", nullptr,
                         {{NID_basic_constraints, "critical,CA:TRUE"},

@@ -58,17 +58,17 @@ TEST(SvgParse, ReadsTheRootGeometry) {
 TEST(SvgParse, RefusesWhatItCannotDrawFaithfully) {
     const std::string refused[] = {
         "",
-        "<svg viewBox=\"0 0 8 4\">",                                           // never closed
+        "<svg viewBox=\"0 0 8 4\">",                                          // never closed
         doc(R"(<path d="M0 0 A 1 1 0 0 1 2 2"/>)"),                           // arcs
-        doc(R"x(<path transform="scale(2)" d="M0 0 L1 1"/>)x"),                 // transforms
+        doc(R"x(<path transform="scale(2)" d="M0 0 L1 1"/>)x"),               // transforms
         doc(R"(<rect width="2" height="2"/>)"),                               // other shapes
         doc(R"x(<path fill="url(#g)" d="M0 0 L1 1"/>)x"),                     // paint servers
         doc(R"(<path stroke="#fff" d="M0 0 L1 1"/>)"),                        // strokes
         doc(R"(<g opacity="0.5"><path d="M0 0 L1 1"/></g>)"),                 // group layers
-        doc(R"(<path d="M0 0 L1"/>)"),                                         // half a point
-        doc(R"(<path d="0 0 L1 1"/>)"),                                        // no command
-        doc(R"(<path d="M0 0 L1 1"/></svg><svg>)"),                            // content after the root
-        "<svg width=\"8\"></svg>",                                             // no size
+        doc(R"(<path d="M0 0 L1"/>)"),                                        // half a point
+        doc(R"(<path d="0 0 L1 1"/>)"),                                       // no command
+        doc(R"(<path d="M0 0 L1 1"/></svg><svg>)"),                           // content after the root
+        "<svg width=\"8\"></svg>",                                            // no size
         "<!DOCTYPE svg [<!ENTITY a \"b\">]><svg viewBox=\"0 0 1 1\"></svg>",  // internal subset
     };
     for (const auto& text : refused) {
@@ -111,9 +111,10 @@ TEST(SvgParse, SmoothCurvesReflectThePreviousControlPoint) {
 }
 
 TEST(SvgParse, FillsInheritAndNoneDrawsNothing) {
-    auto d = parse(doc(R"(<g fill="#f00" fill-rule="evenodd"><path d="M0 0 H1 V1Z"/>)"
-                       R"(<path fill="none" d="M0 0 H1 V1Z"/><path fill-opacity=".5" opacity=".5" d="M0 0 H1 V1Z"/></g>)"
-                       R"(<title>t</title><path fill="#0F8" d="M0 0 H1 V1Z"/>)"));
+    auto d =
+        parse(doc(R"(<g fill="#f00" fill-rule="evenodd"><path d="M0 0 H1 V1Z"/>)"
+                  R"(<path fill="none" d="M0 0 H1 V1Z"/><path fill-opacity=".5" opacity=".5" d="M0 0 H1 V1Z"/></g>)"
+                  R"(<title>t</title><path fill="#0F8" d="M0 0 H1 V1Z"/>)"));
     ASSERT_TRUE(d.has_value());
     ASSERT_EQ(d->paths.size(), 3u);
     EXPECT_FLOAT_EQ(d->paths[0].fill.r, 1);
@@ -150,7 +151,8 @@ TEST(SvgRender, FillRulesDifferOnOverlaps) {
 }
 
 TEST(SvgRender, PathsCompositeInOrderAndTheTransformScales) {
-    auto d = parse(doc(R"(<path fill="#f00" d="M0 0 H8 V4 H0Z"/><path fill="#00f" fill-opacity="0.5" d="M0 0 H4 V4 H0Z"/>)"));
+    auto d = parse(
+        doc(R"(<path fill="#f00" d="M0 0 H8 V4 H0Z"/><path fill="#00f" fill-opacity="0.5" d="M0 0 H4 V4 H0Z"/>)"));
     ASSERT_TRUE(d.has_value());
     auto p = Pixmap::create(16, 8);
     ASSERT_TRUE(p.has_value());

@@ -145,6 +145,7 @@ TEST_F(RenderTool, RefusesWhatThePluginDoesNotTakeWithTheAcceptedTexts) {
     const struct {
         std::vector<std::string> args;
         std::string message;
+        // clang-format off
     } cases[] = {
         {{"--param", "drop=-5"},
          R"q(drop: "-5" is not a value it takes; it takes one of "-1 (Eb)" "-2 (D)" "-3 (Db)" "-4 (C)" )q"
@@ -161,6 +162,7 @@ TEST_F(RenderTool, RefusesWhatThePluginDoesNotTakeWithTheAcceptedTexts) {
         {{"--raw", "mode=Studio"}, R"q(mode: "Studio" is not a number)q"},
         {{"--param", "gain=3"}, "no parameter 'gain'; the parameters are: drop mode engaged mix formant input fine low_cut"},
     };
+    // clang-format on
     {
         std::ofstream earlier(dir / "out.wav");
         earlier << "earlier render";
@@ -178,6 +180,7 @@ TEST_F(RenderTool, RefusesWhatThePluginDoesNotTakeWithTheAcceptedTexts) {
 TEST_F(RenderTool, HelpListsEveryParameterWithItsTextsAndDefault) {
     std::string out;
     ASSERT_EQ(run_tool({"--help"}, out), 0) << out;
+    // clang-format off
     for (const char* line : {
              R"q(drop     one of "-1 (Eb)" "-2 (D)" "-3 (Db)" "-4 (C)" "-5 (B)" "-6 (Bb)" "-7 (A)" "OCT"; default "-1 (Eb)")q",
              R"q(mode     one of "Studio" "Live" "Classic" "HQ"; default "Classic")q",
@@ -208,6 +211,7 @@ TEST_F(RenderTool, AnUnwritableOutputFailsBeforeAnyWork) {
         EXPECT_EQ(out.find("cannot read"), std::string::npos) << out;
         EXPECT_EQ(out.find("mode = HQ"), std::string::npos) << out;
     }
+    // clang-format on
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 }
 

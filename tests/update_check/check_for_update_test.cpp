@@ -71,6 +71,7 @@ TEST_F(CheckForUpdateTest, EveryCacheStateAgainstEveryAnswer) {
         std::optional<std::string> cache_after;
         bool slow = false;
     };
+    // clang-format off
     const std::vector<Answer> answers = {
         {"newer", {200, valid_list}, UpdateInfo{"1.1.0", page}, cache_with(NOW, page, "1.1.0")},
         {"the same", {200, versions_list("1.0.2", page)}, {}, cache_with(NOW, page, "1.0.2")},
@@ -85,6 +86,7 @@ TEST_F(CheckForUpdateTest, EveryCacheStateAgainstEveryAnswer) {
         {"over 10 MiB, length not announced", TestAnswer(200, too_large).without_length(), {}, {}},
         {"slower than the time limit", TestAnswer(200, valid_list).after(UPDATE_TIMEOUT + 3s), {}, {}, true},
     };
+    // clang-format on
     plain.answer(test::VERSIONS_PATH, {200, valid_list});
 
     for (const auto& state : states) {
@@ -158,6 +160,7 @@ TEST_F(CheckForUpdateTest, ReadsTheListedEntryAndNothingElse) {
         std::optional<std::string> cache_after;
     };
     const std::string page = "https://tessaloom.example/dl";
+    // clang-format off
     const Case cases[] = {
         {"spaces around the version, an http page",
          {200, R"({"quillbend":{"version":" \u00a01.1.0\t\u3000","url":"http://tessaloom.example/dl"}})"},
@@ -184,6 +187,7 @@ TEST_F(CheckForUpdateTest, ReadsTheListedEntryAndNothingElse) {
         {"an empty body", {200, ""}, {}, checked(NOW)},
         {"a body that is not UTF-8", {200, "{\"quillbend\":{\"version\":\"1.1.0\",\"x\":\"\xc0\xaf\"}}"}, {}, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start_with(std::nullopt);
@@ -212,8 +216,8 @@ TEST_F(CheckForUpdateTest, AClockBefore1970ChecksNothing) {
 
 TEST_F(CheckForUpdateTest, TheClockCheckUsesTheWallClock) {
     list.lists({200, versions_list("1.1.0", "https://tessaloom.example/dl")});
-    const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto before =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_TRUE(check_for_update(cache));
     const auto written = read_update_cache(cache);
     ASSERT_TRUE(written);

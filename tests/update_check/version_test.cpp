@@ -59,6 +59,7 @@ TEST(TrimUnicodeSpace, RemovesEveryKindOfSpaceAtBothEndsOnly) {
         std::string_view text;
         std::string_view trimmed;
     };
+    // clang-format off
     const Case cases[] = {
         {"1.1.0", "1.1.0"},
         {"  1.1.0\t\n", "1.1.0"},
@@ -69,6 +70,7 @@ TEST(TrimUnicodeSpace, RemovesEveryKindOfSpaceAtBothEndsOnly) {
         {" \t ", ""},
         {"", ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text));
         EXPECT_EQ(trim_unicode_space(c.text), c.trimmed);

@@ -12,6 +12,7 @@ TEST(VocoderFormant, GainFollowsTheEnvelopeAboveThe500HzFloorWithinItsLimit) {
     struct Case {
         float amount, hz, diff, gain;
     };
+    // clang-format off
     const Case cases[] = {
         {1.0f, 300.0f, 0.5f, 1.0f},             // below the floor: untouched
         {1.0f, 500.0f, 0.5f, 1.0f},             // at the floor
@@ -22,6 +23,7 @@ TEST(VocoderFormant, GainFollowsTheEnvelopeAboveThe500HzFloorWithinItsLimit) {
         {0.5f, 3000.0f, 0.5f, std::exp(0.25f)}, // scaled by the strength
         {0.0f, 3000.0f, 0.5f, 1.0f},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.amount << " " << c.hz << " Hz " << c.diff);
         EXPECT_NEAR(formant_gain(c.amount, c.hz, c.diff), c.gain, 1e-6f);

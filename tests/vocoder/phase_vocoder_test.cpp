@@ -95,12 +95,18 @@ double best_frequency(const std::vector<float>& y, std::size_t from, std::size_t
     for (int i = -50; i <= 50; ++i) {
         const double f = guess + span * i / 50.0;
         const double v = captured(f);
-        if (v > best_val) { best_val = v; best = f; }
+        if (v > best_val) {
+            best_val = v;
+            best = f;
+        }
     }
     double lo = best - span / 50.0, hi = best + span / 50.0;
     for (int it = 0; it < 40; ++it) {
         const double a = lo + (hi - lo) * 0.382, b = lo + (hi - lo) * 0.618;
-        if (captured(a) > captured(b)) hi = b; else lo = a;
+        if (captured(a) > captured(b))
+            hi = b;
+        else
+            lo = a;
     }
     return 0.5 * (lo + hi);
 }
@@ -109,10 +115,13 @@ double cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
 double db(double a, double ref) { return 20.0 * std::log10(a / ref); }
 
 TEST(PhaseVocoder, FftSizeFollowsTheSampleRate) {
-    struct Case { float rate; std::uint64_t n; };
-    for (const Case c : {Case{8000.0f, 2048}, Case{22050.0f, 4096}, Case{44100.0f, 8192}, Case{48000.0f, 8192},
-                         Case{88200.0f, 16384}, Case{96000.0f, 16384}, Case{1000.0f, 256}, Case{0.0f, 256},
-                         Case{-48000.0f, 256}, Case{NAN, 256}}) {
+    struct Case {
+        float rate;
+        std::uint64_t n;
+    };
+    for (const Case c :
+         {Case{8000.0f, 2048}, Case{22050.0f, 4096}, Case{44100.0f, 8192}, Case{48000.0f, 8192}, Case{88200.0f, 16384},
+          Case{96000.0f, 16384}, Case{1000.0f, 256}, Case{0.0f, 256}, Case{-48000.0f, 256}, Case{NAN, 256}}) {
         EXPECT_EQ(qb::vocoder_fft_size(c.rate), c.n) << c.rate;
     }
     qb::PhaseVocoder v;  // created ready for one channel at 48 kHz
@@ -344,10 +353,13 @@ TEST(PhaseVocoder, TransientWindowAroundTheFrameCentre) {
     // N = 8192, hop = 2048: a frame at F has its centre J = F - 4096 and a
     // half hop of 1024.
     constexpr std::uint64_t n = 8192, hop = 2048, f = 40960, j = f - n / 2;
-    struct Case { std::uint64_t p; bool transient, moves; };
-    for (const Case c : {Case{j - 1024, false, false}, Case{j - 1023, true, true}, Case{j, true, true},
-                         Case{j + 1024, true, true}, Case{j + 1025, true, false}, Case{f - 1, true, false},
-                         Case{f, false, false}, Case{0, false, false}}) {
+    struct Case {
+        std::uint64_t p;
+        bool transient, moves;
+    };
+    for (const Case c :
+         {Case{j - 1024, false, false}, Case{j - 1023, true, true}, Case{j, true, true}, Case{j + 1024, true, true},
+          Case{j + 1025, true, false}, Case{f - 1, true, false}, Case{f, false, false}, Case{0, false, false}}) {
         const qb::TransientWindow w = qb::transient_window(c.p, f, n, hop);
         EXPECT_EQ(w.transient, c.transient) << "p - J = " << static_cast<std::int64_t>(c.p - j);
         EXPECT_EQ(w.move_phase_ref, c.moves) << "p - J = " << static_cast<std::int64_t>(c.p - j);

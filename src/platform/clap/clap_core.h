@@ -35,7 +35,8 @@ typedef struct clap_version {
 #define CLAP_VERSION_MAJOR 1
 #define CLAP_VERSION_MINOR 2
 #define CLAP_VERSION_REVISION 2
-#define CLAP_VERSION_INIT {CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION}
+#define CLAP_VERSION_INIT \
+    { CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION }
 
 /* ---- ids and fixed text sizes ------------------------------------------ */
 
@@ -235,7 +236,7 @@ typedef struct clap_plugin {
 typedef struct clap_plugin_factory {
     uint32_t(CLAP_ABI* get_plugin_count)(const struct clap_plugin_factory* factory);
     const clap_plugin_descriptor_t*(CLAP_ABI* get_plugin_descriptor)(const struct clap_plugin_factory* factory,
-                                                                      uint32_t index);
+                                                                     uint32_t index);
     const clap_plugin_t*(CLAP_ABI* create_plugin)(const struct clap_plugin_factory* factory, const clap_host_t* host,
                                                   const char* plugin_id);
 } clap_plugin_factory_t;

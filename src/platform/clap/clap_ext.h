@@ -343,8 +343,10 @@ QB_CLAP_ASSERT(offsetof(clap_audio_port_info_t, port_type) == 272, "clap_audio_p
 QB_CLAP_ASSERT(offsetof(clap_audio_port_info_t, in_place_pair) == 280, "clap_audio_port_info.in_place_pair");
 QB_CLAP_ASSERT(sizeof(clap_plugin_audio_ports_t) == 16, "clap_plugin_audio_ports");
 QB_CLAP_ASSERT(sizeof(clap_audio_ports_config_t) == 304, "clap_audio_ports_config");
-QB_CLAP_ASSERT(offsetof(clap_audio_ports_config_t, input_port_count) == 260, "clap_audio_ports_config.input_port_count");
-QB_CLAP_ASSERT(offsetof(clap_audio_ports_config_t, output_port_count) == 264, "clap_audio_ports_config.output_port_count");
+QB_CLAP_ASSERT(offsetof(clap_audio_ports_config_t, input_port_count) == 260,
+               "clap_audio_ports_config.input_port_count");
+QB_CLAP_ASSERT(offsetof(clap_audio_ports_config_t, output_port_count) == 264,
+               "clap_audio_ports_config.output_port_count");
 QB_CLAP_ASSERT(offsetof(clap_audio_ports_config_t, has_main_input) == 268, "clap_audio_ports_config.has_main_input");
 QB_CLAP_ASSERT(offsetof(clap_audio_ports_config_t, main_input_channel_count) == 272,
                "clap_audio_ports_config.main_input_channel_count");

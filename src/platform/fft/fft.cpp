@@ -16,24 +16,24 @@ std::size_t scratch_values(const SplitRealFft& fft) { return (fft.scratch_floats
 float* scratch_floats(Complex* scratch) { return &scratch[0].re; }
 
 class Forward final : public RealFftForward {
-public:
+  public:
     explicit Forward(std::size_t n) : fft_(n) {}
     std::size_t length() const override { return fft_.length(); }
     std::size_t scratch_len() const override { return scratch_values(fft_); }
     void run(float* in, Complex* out, Complex* scratch) override { fft_.forward(in, out, scratch_floats(scratch)); }
 
-private:
+  private:
     SplitRealFft fft_;
 };
 
 class Inverse final : public RealFftInverse {
-public:
+  public:
     explicit Inverse(std::size_t n) : fft_(n) {}
     std::size_t length() const override { return fft_.length(); }
     std::size_t scratch_len() const override { return scratch_values(fft_); }
     void run(Complex* in, float* out, Complex* scratch) override { fft_.inverse(in, out, scratch_floats(scratch)); }
 
-private:
+  private:
     SplitRealFft fft_;
 };
 

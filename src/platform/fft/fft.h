@@ -14,7 +14,7 @@ struct Complex {
 // N/2 + 1 complex values out, unnormalised. Running a plan allocates nothing:
 // its work space is the caller's scratch.
 class RealFftForward {
-public:
+  public:
     virtual ~RealFftForward() = default;
     virtual std::size_t length() const = 0;
     // Complex values of caller scratch that run() needs (may be 0).
@@ -27,7 +27,7 @@ public:
 // values in, N reals out, unnormalised (forward then inverse multiplies by N).
 // The imaginary parts of the first and last input value are taken as 0.
 class RealFftInverse {
-public:
+  public:
     virtual ~RealFftInverse() = default;
     virtual std::size_t length() const = 0;
     virtual std::size_t scratch_len() const = 0;
@@ -39,7 +39,7 @@ public:
 // audio thread. Throws std::invalid_argument for a length that is not a power
 // of two from 2 to 2^30, and std::bad_alloc when the plan cannot be made.
 class FftPlanner {
-public:
+  public:
     std::shared_ptr<RealFftForward> plan_forward(std::size_t n);
     std::shared_ptr<RealFftInverse> plan_inverse(std::size_t n);
 };

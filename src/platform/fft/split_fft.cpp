@@ -47,8 +47,8 @@ struct PlanView {
 // The radix-4 butterfly of one step, on scalars or on vectors of lanes; the
 // twiddles w1, w2, w3 are scalars or vectors as well.
 template <class T, class W>
-QB_INLINE void butterfly4(T ar, T ai, T br, T bi, T cr, T ci, T dr, T di, W w1r, W w1i, W w2r, W w2i, W w3r,
-                          W w3i, T (&yr)[4], T (&yi)[4]) {
+QB_INLINE void butterfly4(T ar, T ai, T br, T bi, T cr, T ci, T dr, T di, W w1r, W w1i, W w2r, W w2i, W w3r, W w3i,
+                          T (&yr)[4], T (&yi)[4]) {
     const T apcr = ar + cr, apci = ai + ci;
     const T amcr = ar - cr, amci = ai - ci;
     const T bpdr = br + dr, bpdi = bi + di;
@@ -82,8 +82,8 @@ QB_INLINE void store_transposed(const F4 (&t)[4], float* out) {
 // One radix-4 step: for p < len/4 and q < stride, the four inputs at
 // q + stride (p + k len/4) give the outputs at q + stride (4p + k).
 // Vectors run along q where the stride allows, else along p.
-QB_INLINE void radix4_step(const SplitRealFft::Step& st, const float* tw, const float* xr, const float* xi,
-                           float* yr, float* yi) {
+QB_INLINE void radix4_step(const SplitRealFft::Step& st, const float* tw, const float* xr, const float* xi, float* yr,
+                           float* yi) {
     const std::size_t s = st.stride;
     const std::size_t m = st.len / 4;
     const float* const w1r = tw + st.twiddles;

@@ -18,7 +18,7 @@ namespace qb {
 // backwards). Twiddle factors are worked out in double precision once, when
 // the plan is made; running it allocates nothing.
 class SplitRealFft {
-public:
+  public:
     // Throws std::invalid_argument unless n is a power of two from 2 up to
     // 2^30, and std::bad_alloc when the tables cannot be made.
     explicit SplitRealFft(std::size_t n);
@@ -43,7 +43,7 @@ public:
         std::size_t twiddles;
     };
 
-private:
+  private:
     std::size_t n_;
     std::size_t half_;  // N/2: the complex transform's length
     std::vector<Step> steps_;

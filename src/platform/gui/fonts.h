@@ -52,9 +52,9 @@ std::optional<FontMetrics> read_font_metrics(std::span<const std::uint8_t> ttf);
 // A family at a size, as one frame draws it.
 struct ResolvedFont {
     ImFont* font = nullptr;
-    float scale = 1.0f;        // glyph units of `font` to points
-    float ascent = 0.0f;       // points from the row's top to the baseline
-    float row_height = 0.0f;   // points
+    float scale = 1.0f;       // glyph units of `font` to points
+    float ascent = 0.0f;      // points from the row's top to the baseline
+    float row_height = 0.0f;  // points
 };
 
 class FontAtlas {

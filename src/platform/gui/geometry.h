@@ -30,7 +30,8 @@ struct Rect {
     // Half-open on the far edges, so neighbouring rectangles never share a point.
     bool contains(Vec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
     Rect intersect(const Rect& o) const {
-        Rect r{{std::max(min.x, o.min.x), std::max(min.y, o.min.y)}, {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
+        Rect r{{std::max(min.x, o.min.x), std::max(min.y, o.min.y)},
+               {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
         r.max.x = std::max(r.max.x, r.min.x);
         r.max.y = std::max(r.max.y, r.min.y);
         return r;

@@ -20,7 +20,9 @@ using TextureId = ImTextureID;
 
 // The atlas texture of the window's fonts always has this key.
 inline constexpr std::uint64_t FONT_TEXTURE_KEY = 1;
-inline TextureId texture_id_of(std::uint64_t key) { return reinterpret_cast<TextureId>(static_cast<std::uintptr_t>(key)); }
+inline TextureId texture_id_of(std::uint64_t key) {
+    return reinterpret_cast<TextureId>(static_cast<std::uintptr_t>(key));
+}
 inline std::uint64_t key_of(TextureId id) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id)); }
 
 struct Image {

@@ -227,8 +227,8 @@ std::optional<std::vector<Subpath>> parse_path_data(std::string_view d) {
                 auto to = c2 ? point() : std::nullopt;
                 if (!to) return std::nullopt;
                 const bool follows = last_cmd == 'C' || last_cmd == 'S';
-                const Point c1 = follows ? Point{2 * current.x - last_cubic_ctrl.x, 2 * current.y - last_cubic_ctrl.y}
-                                         : current;
+                const Point c1 =
+                    follows ? Point{2 * current.x - last_cubic_ctrl.x, 2 * current.y - last_cubic_ctrl.y} : current;
                 add_cubic(c1, *c2, *to);
                 break;
             }
@@ -245,8 +245,8 @@ std::optional<std::vector<Subpath>> parse_path_data(std::string_view d) {
                 auto to = point();
                 if (!to) return std::nullopt;
                 const bool follows = last_cmd == 'Q' || last_cmd == 'T';
-                const Point q = follows ? Point{2 * current.x - last_quad_ctrl.x, 2 * current.y - last_quad_ctrl.y}
-                                        : current;
+                const Point q =
+                    follows ? Point{2 * current.x - last_quad_ctrl.x, 2 * current.y - last_quad_ctrl.y} : current;
                 add_quadratic(q, *to);
                 break;
             }
@@ -259,8 +259,7 @@ std::optional<std::vector<Subpath>> parse_path_data(std::string_view d) {
                 current = start;
                 have_subpath = false;
                 break;
-            default:
-                return std::nullopt;  // arcs and unknown letters
+            default: return std::nullopt;  // arcs and unknown letters
         }
         last_cmd = static_cast<char>(std::toupper(static_cast<unsigned char>(cmd)));
     }
@@ -329,8 +328,7 @@ bool apply_style_attribute(const Attribute& a, Style& style) {
 
 // Attributes that would change the drawing in ways the subset does not model.
 bool is_unsupported_attribute(const Attribute& a) {
-    if (a.name == "transform" || a.name == "style" || a.name == "clip-path" || a.name == "mask" ||
-        a.name == "filter")
+    if (a.name == "transform" || a.name == "style" || a.name == "clip-path" || a.name == "mask" || a.name == "filter")
         return true;
     if (a.name == "stroke") return trim(a.value) != "none";
     return false;

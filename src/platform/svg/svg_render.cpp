@@ -28,8 +28,7 @@ struct Mapping {
 };
 
 void add_edge(std::vector<Edge>& edges, Point a, Point b) {
-    if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-        return;
+    if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     Edge e;
     e.dir = b.y > a.y ? 1 : -1;
     if (b.y < a.y) std::swap(a, b);

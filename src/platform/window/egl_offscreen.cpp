@@ -77,21 +77,24 @@ std::unique_ptr<OffscreenWindow> OffscreenWindow::open(std::uint32_t width, std:
     d.display = surfaceless_display();
     // Initialising a display twice is harmless; it is never terminated, since
     // other windows of the process may share it.
-    if (d.display == EGL_NO_DISPLAY || !eglInitialize(d.display, nullptr, nullptr))
-        return fail("no EGL display");
+    if (d.display == EGL_NO_DISPLAY || !eglInitialize(d.display, nullptr, nullptr)) return fail("no EGL display");
     if (!eglBindAPI(EGL_OPENGL_API)) return fail("EGL has no desktop OpenGL");
     // The surfaceless platform has no window configurations, which are what
     // a configuration is looked for by default.
+    // clang-format off
     const EGLint config_attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                    EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
                                    EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
                                    EGL_NONE};
+    // clang-format on
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(d.display, config_attrs, &config, 1, &count) || count == 0)
         return fail("no EGL configuration for OpenGL");
+    // clang-format off
     const EGLint context_attrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    // clang-format on
     d.context = eglCreateContext(d.display, config, EGL_NO_CONTEXT, context_attrs);
     if (d.context == EGL_NO_CONTEXT) return fail("no OpenGL 3.2 core context");
 
