@@ -52,6 +52,44 @@ template <std::size_t NV>
     std::memcpy(en, e, sizeof e);
 }
 
+// Dots and weighted energies of the same NV vectors of candidates in one pass:
+// each sample of the region is loaded once for both, and the two sets of
+// chains (and the side window's) wait for their adders side by side. With
+// unit weights, w * (x * x) is x * x to the bit, so the multiply is skipped.
+template <std::size_t NV, bool UNIT, bool WITH_SIDE>
+[[gnu::always_inline]] inline void dot_energy_block(const float* ref, const float* region, std::size_t len,
+                                                    float* dot, float* en, const float* wt, const float* side_v,
+                                                    float* side) {
+    Lanes d[NV];
+    Lanes e[NV];
+    for (std::size_t v = 0; v < NV; ++v) d[v] = e[v] = Lanes{};
+    float s = 0.0f;
+    for (std::size_t k = 0; k < len; ++k) {
+        const float rk = ref[k];
+        const float wk = UNIT ? 1.0f : wt[k];
+        for (std::size_t v = 0; v < NV; ++v) {
+            Lanes x;
+            std::memcpy(&x, region + k + v * LANES, sizeof x);
+            d[v] += rk * x;
+            if constexpr (UNIT) {
+                e[v] += x * x;
+            } else {
+                e[v] += wk * (x * x);
+            }
+        }
+        if constexpr (WITH_SIDE) {
+            if constexpr (UNIT) {
+                s += side_v[k] * side_v[k];
+            } else {
+                s += wk * (side_v[k] * side_v[k]);
+            }
+        }
+    }
+    std::memcpy(dot, d, sizeof d);
+    std::memcpy(en, e, sizeof e);
+    if constexpr (WITH_SIDE) *side = s;
+}
+
 }  // namespace
 
 // Where the loader can pick a variant per processor, an AVX2 copy runs the
@@ -118,6 +156,65 @@ void energies_many(const float* wt, std::size_t stride, const float* region, std
     in_groups(count, en, [&](auto nv, std::size_t c, float* dst) [[gnu::always_inline]] {
         energy_block<decltype(nv)::value>(wt, stride, region + c, len, dst);
     });
+}
+
+// Groups of up to four vectors: eight chains in flight are enough, and a
+// short fine range wastes fewer lanes than in groups of eight.
+template <bool UNIT, bool WITH_SIDE>
+[[gnu::always_inline]] inline void dots_and_energies_impl(const float* ref, const float* region, std::size_t len,
+                                                          std::size_t count, float* dot, float* en, const float* wt,
+                                                          const float* side_v, float* side) {
+    constexpr std::size_t GROUP = 4 * LANES;
+    float spill_d[GROUP];
+    float spill_e[GROUP];
+    bool first = true;
+    for (std::size_t c = 0; c < count; c += GROUP) {
+        const std::size_t n = count - c < GROUP ? count - c : GROUP;
+        const bool whole = n == GROUP;
+        float* const dd = whole ? dot + c : spill_d;
+        float* const de = whole ? en + c : spill_e;
+        const float* const r = region + c;
+        const bool with_side = WITH_SIDE && first;
+        first = false;
+        auto run = [&](auto nv) [[gnu::always_inline]] {
+            if (with_side) {
+                dot_energy_block<decltype(nv)::value, UNIT, true>(ref, r, len, dd, de, wt, side_v, side);
+            } else {
+                dot_energy_block<decltype(nv)::value, UNIT, false>(ref, r, len, dd, de, wt, side_v, side);
+            }
+        };
+        switch ((n + LANES - 1) / LANES) {
+            case 1: run(std::integral_constant<std::size_t, 1>{}); break;
+            case 2: run(std::integral_constant<std::size_t, 2>{}); break;
+            case 3: run(std::integral_constant<std::size_t, 3>{}); break;
+            default: run(std::integral_constant<std::size_t, 4>{}); break;
+        }
+        if (!whole) {
+            std::memcpy(dot + c, spill_d, n * sizeof(float));
+            std::memcpy(en + c, spill_e, n * sizeof(float));
+        }
+    }
+    if (WITH_SIDE && count == 0) {
+        float s = 0.0f;
+        for (std::size_t k = 0; k < len; ++k) s += wt[k] * (side_v[k] * side_v[k]);
+        *side = s;
+    }
+}
+
+QB_CORRELATE_CLONES
+void dots_and_energies(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot,
+                       float* en, const float* wt, bool unit_weights, const float* side_v, float* side) {
+    if (unit_weights) {
+        if (side != nullptr) {
+            dots_and_energies_impl<true, true>(ref, region, len, count, dot, en, wt, side_v, side);
+        } else {
+            dots_and_energies_impl<true, false>(ref, region, len, count, dot, en, wt, side_v, side);
+        }
+    } else if (side != nullptr) {
+        dots_and_energies_impl<false, true>(ref, region, len, count, dot, en, wt, side_v, side);
+    } else {
+        dots_and_energies_impl<false, false>(ref, region, len, count, dot, en, wt, side_v, side);
+    }
 }
 
 QB_CORRELATE_CLONES

@@ -196,15 +196,13 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
         // Region offset m holds the window of delay hi_f - m.
         float* fdots = fine_scores.data() + ring_size();
         float* fens = fdots + count;
-        if (ref_known) {
-            dots_many(search_reference.data(), region, L, count, fdots);
-        } else {
-            // The reference's energy is summed alongside.
-            dots_many_and_energy(search_reference.data(), region, L, count, fdots, search_window.data(), 1,
-                                 fine_raw_ref, e_ref);
-            if (fine_ref_written) fine_energy.keep(ref_pos, oldest, e_ref);
-        }
-        window_energies(fine_energy, region_pos, oldest, region, L, 1, count, fens);
+        // The fine windows rarely start where an earlier search's did, and
+        // their few chains leave room for the energies (and the reference's,
+        // where not known) in the same pass as the dots.
+        dots_and_energies(search_reference.data(), region, L, count, fdots, fens, search_window.data(),
+                          !windowed_ncc, fine_raw_ref, ref_known ? nullptr : &e_ref);
+        if (!ref_known && fine_ref_written) fine_energy.keep(ref_pos, oldest, e_ref);
+        for (std::uint64_t m = 0; m < count; ++m) fine_energy.keep(region_pos + m, oldest, fens[m]);
         float* const by_offset = fens + count;
         score_fine_candidates(fdots, fens, count, by_offset);
         best = LOWEST;

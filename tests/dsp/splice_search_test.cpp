@@ -47,6 +47,32 @@ TEST(CorrelationKernel, ManyCandidatesAtOnceEqualThePlainLoopBitForBit) {
             for (std::size_t k = 0; k < 300; ++k) side_plain += wt[k * stride] * (ref[k] * ref[k]);
             ASSERT_EQ(side, side_plain) << stride << " " << count;
             ASSERT_EQ(dot_with_side, dot) << stride << " " << count;
+            if (stride == 1) {
+                // One pass for both, with and without the side window; unit
+                // weights skip their multiply and must still give the bits
+                // of the plain loop over weights of one.
+                std::vector<float> dot2(count), en2(count), ones(300, 1.0f), dot1(count), en1(count);
+                float side2 = -1.0f, side1 = 0.0f, side1_plain = 0.0f;
+                dots_and_energies(ref.data(), region.data(), 300, count, dot2.data(), en2.data(), wt.data(), false,
+                                  ref.data(), &side2);
+                ASSERT_EQ(side2, side_plain) << count;
+                ASSERT_EQ(dot2, dot) << count;
+                ASSERT_EQ(en2, en) << count;
+                dots_and_energies(ref.data(), region.data(), 300, count, dot2.data(), en2.data(), wt.data(), false,
+                                  nullptr, nullptr);
+                ASSERT_EQ(dot2, dot) << count;
+                ASSERT_EQ(en2, en) << count;
+                dots_and_energies(ref.data(), region.data(), 300, count, dot1.data(), en1.data(), ones.data(), true,
+                                  ref.data(), &side1);
+                for (std::size_t k = 0; k < 300; ++k) side1_plain += ones[k] * (ref[k] * ref[k]);
+                ASSERT_EQ(side1, side1_plain) << count;
+                ASSERT_EQ(dot1, dot) << count;
+                for (std::size_t c = 0; c < count; ++c) {
+                    float e = 0.0f;
+                    for (std::size_t k = 0; k < 300; ++k) e += ones[k] * (region[c + k] * region[c + k]);
+                    ASSERT_EQ(en1[c], e) << count << " " << c;
+                }
+            }
             for (std::size_t c = 0; c < count; ++c) {
                 float d = 0.0f, e = 0.0f;
                 for (std::size_t k = 0; k < 300; ++k) {
