@@ -43,9 +43,20 @@ InterpRow kaiser_sinc_row(std::uint64_t p);
 inline void set_interpolation_taps(InterpTaps& taps, const InterpolationTable& table, bool sinc,
                                    std::uint64_t write_pos, double delay) {
     const double q = static_cast<double>(write_pos) - delay;
-    const double b = std::floor(q);
+    // Read points lie behind the writer, where truncation is the floor: two
+    // conversions instead of the generic floor's sequence (no rounding
+    // instruction is guaranteed on the baseline processor).
+    double b;
+    std::uint64_t base;
+    if (q > 0.0 && q < 4503599627370496.0) {
+        const auto whole = static_cast<std::int64_t>(q);
+        b = static_cast<double>(whole);
+        base = static_cast<std::uint64_t>(whole);
+    } else {
+        b = std::floor(q);
+        base = whole_part_u64(b);
+    }
     const float t = static_cast<float>(q - b);
-    const std::uint64_t base = whole_part_u64(b);
     if (sinc) {
         const float ph = t * static_cast<float>(INTERP_PHASES);
         const std::uint64_t d = std::min<std::uint64_t>(whole_part_u64(ph), INTERP_PHASES - 1);
