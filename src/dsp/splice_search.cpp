@@ -83,7 +83,7 @@ void SpliceShifter::window_energies(WindowEnergyCache& cache, std::uint64_t firs
     }
 }
 
-SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, double hi) {
+SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, double hi, bool only_interior) {
     SpliceSearchResult result;
     std::uint64_t off = 0;
     const std::uint64_t L = prepare_search_window(off);
@@ -169,6 +169,12 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
         }
     }
     const bool interior = scored && winner != 0 && winner != M - 1;
+    // A caller that can only use an interior result has no use for the fine
+    // stage, the larger part of the work, at the edge.
+    if (only_interior && !interior) {
+        result.status = SpliceStatus::AtEdge;
+        return result;
+    }
 
     // Fine stage at full rate around the coarse winner.
     const std::uint64_t dc = wp - (Eu + winner) * H - off;

@@ -283,7 +283,8 @@ void SpliceShifter::periodic_splice_check() {
     // search would only be thrown away.
     if (!forced && !(need <= 1.0f)) return;
 
-    const SpliceSearchResult r = find_splice_point(delay_a, min_delay, hi);
+    // Unless forced, only an interior result is taken.
+    const SpliceSearchResult r = find_splice_point(delay_a, min_delay, hi, !forced);
     if (r.status == SpliceStatus::NoCandidates) return;
     if (!forced && !(r.status == SpliceStatus::Found && r.corr >= need)) return;
 

@@ -166,7 +166,9 @@ struct SpliceShifter {
     }
 
     // Splice search over new delays lo..hi of head A, which now sits at cur.
-    SpliceSearchResult find_splice_point(double cur, double lo, double hi);
+    // With only_interior, a result at the edge of the coarse stage comes back
+    // with its status alone (delay 0, correlation 0).
+    SpliceSearchResult find_splice_point(double cur, double lo, double hi, bool only_interior = false);
 
     // Plain normalised correlation of the n-sample mono windows at delays da
     // and db, clamped to 0..1.

@@ -154,6 +154,13 @@ TEST(SpliceSearch, CoarseBiasFavoursTheShorterDelay) {
         }
         const SpliceSearchResult res = s->find_splice_point(cur, lo, hi);
         EXPECT_NEAR(res.delay, margin > 0.0 ? lo : hi, static_cast<double>(H));
+        // Either winner lies at an edge, where a caller that takes only
+        // interior results gets the status and nothing else.
+        EXPECT_EQ(res.status, SpliceStatus::AtEdge);
+        const SpliceSearchResult edge = s->find_splice_point(cur, lo, hi, true);
+        EXPECT_EQ(edge.status, SpliceStatus::AtEdge);
+        EXPECT_EQ(edge.delay, 0.0);
+        EXPECT_EQ(edge.corr, 0.0f);
     }
 }
 
@@ -176,6 +183,7 @@ TEST(SpliceSearch, RememberedWindowEnergiesGiveTheSameAnswerAsFreshOnes) {
         SCOPED_TRACE(static_cast<int>(mode));
         auto searching = make_shifter(1, 48000.0f, mode);
         int compared = 0;
+        int interior = 0;
         for (std::size_t i = 0; i < in.size(); ++i) {
             searching->process_channel(0, in[i]);
             searching->control_step(0.84089642f);
@@ -194,9 +202,18 @@ TEST(SpliceSearch, RememberedWindowEnergiesGiveTheSameAnswerAsFreshOnes) {
             ASSERT_EQ(a.status, b.status) << i;
             ASSERT_EQ(a.delay, b.delay) << i;
             ASSERT_EQ(a.corr, b.corr) << i;
+            // Asked for interior results only, an interior one is the same.
+            const SpliceSearchResult c = fresh->find_splice_point(cur, fresh->min_delay, hi, true);
+            ASSERT_EQ(c.status, b.status) << i;
+            if (b.status == SpliceStatus::Found) {
+                ASSERT_EQ(c.delay, b.delay) << i;
+                ASSERT_EQ(c.corr, b.corr) << i;
+                ++interior;
+            }
             ++compared;
         }
         EXPECT_GE(compared, 8);
+        EXPECT_GE(interior, 1);
     }
 }
 
