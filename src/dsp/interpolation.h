@@ -59,7 +59,7 @@ inline void set_interpolation_taps(InterpTaps& taps, const InterpolationTable& t
     const float t = static_cast<float>(q - b);
     if (sinc) {
         const float ph = t * static_cast<float>(INTERP_PHASES);
-        const std::uint64_t d = std::min<std::uint64_t>(whole_part_u64(ph), INTERP_PHASES - 1);
+        const std::uint64_t d = clamp_index(ph, INTERP_PHASES - 1);
         const float f = ph - static_cast<float>(d);
         const InterpRow& r0 = table.rows[d];
         const InterpRow& r1 = table.rows[d + 1];
@@ -86,8 +86,23 @@ inline InterpTaps interpolation_taps(const InterpolationTable& table, bool sinc,
     return taps;
 }
 
+// The products of N taps from one straight run of the ring, added in tap
+// order, with a count the compiler can unroll.
+template <std::size_t N>
+inline float read_run(const float* run, const std::array<float, INTERP_TAPS>& weights) {
+    float acc = 0.0f;
+    for (std::size_t i = 0; i < N; ++i) acc += run[i] * weights[i];
+    return acc;
+}
+
 // Weighted read of one ring, accumulated in tap order.
 inline float read_taps(const InterpTaps& taps, const float* ring, std::uint64_t mask) {
+    // Nearly always the taps lie in one straight run of the ring.
+    const std::uint64_t at = taps.start & mask;
+    if (at + taps.count <= mask + 1) {
+        if (taps.count == INTERP_TAPS) return read_run<INTERP_TAPS>(ring + at, taps.weights);
+        if (taps.count == 4) return read_run<4>(ring + at, taps.weights);
+    }
     float acc = 0.0f;
     for (std::uint64_t i = 0; i < taps.count; ++i) acc += ring[(taps.start + i) & mask] * taps.weights[i];
     return acc;
