@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "base/max_number.h"
 #include "base/pi.h"
 
 namespace qb {
@@ -72,8 +73,8 @@ Onset TransientDetector::step(float level, float signal) {
     const std::uint64_t r = refractory_left;
     if (r > 0) refractory_left = r - 1;
 
-    // fmax keeps the held peak when the envelope is NaN.
-    peak_hold = std::fmax(peak_hold, high_fast);
+    // The held peak stays when the envelope is NaN.
+    peak_hold = max_number(peak_hold, high_fast);
 
     // Re-arming: once the overall level has settled, either the high band has
     // too (a fresh start) or it has decayed well below its peak while still

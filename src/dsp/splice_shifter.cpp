@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "base/max_number.h"
 #include "base/pi.h"
 
 namespace qb {
@@ -206,12 +207,13 @@ void SpliceShifter::control_step(float new_ratio) {
         ++decimated_pos;
     }
 
-    formant_control();
+    // The correction's control has nothing to do while it is off and not asked for.
+    if (formant_active || formant_target > 0.0f) formant_control();
     if (heads_idle) return;
 
     // Drift of head A; a hold pauses it, and the smoothstep of drift_ramp
     // brings the playback speed back without a step after a hold.
-    const double drift = std::fmax(0.0, 1.0 - static_cast<double>(ratio));
+    const double drift = max_number(0.0, 1.0 - static_cast<double>(ratio));
     const double cap = drift_cap;
     if (hold_countdown > 0) {
         --hold_countdown;
