@@ -1,7 +1,12 @@
 #include "dsp/correlation_kernel.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 namespace qb {
 
@@ -217,10 +222,46 @@ void dots_and_energies(const float* ref, const float* region, std::size_t len, s
     }
 }
 
+namespace {
+
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef std::int32_t Counts4 __attribute__((vector_size(16)));
+
+// Square roots of four lanes, each rounded as the scalar root is. The
+// library's scalar root may set errno, which keeps the compiler from
+// vectorising it.
+inline Lanes4 sqrt4(Lanes4 v) {
+#if defined(__SSE__)
+    return reinterpret_cast<Lanes4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return Lanes4{__builtin_sqrtf(v[0]), __builtin_sqrtf(v[1]), __builtin_sqrtf(v[2]), __builtin_sqrtf(v[3])};
+#endif
+}
+
+}  // namespace
+
 QB_CORRELATE_CLONES
 void score_coarse_candidates(const float* dot, const float* en, std::size_t m, float* score) {
     const float mf = static_cast<float>(m);
-    for (std::size_t j = 0; j < m; ++j) {
+    std::size_t j = 0;
+    // Four at a time where the distance m - 1 - j converts exactly from 32
+    // bits (below 2^24), lane by lane the operations of the loop below.
+    if (m < (std::size_t{1} << 24)) {
+        const auto last = static_cast<std::int32_t>(m) - 1;
+        for (; j + 4 <= m; j += 4) {
+            const auto i = static_cast<std::int32_t>(j);
+            const Counts4 back = {last - i, last - i - 1, last - i - 2, last - i - 3};
+            const Lanes4 bias = 1.0f - 0.08f * __builtin_convertvector(back, Lanes4) / mf;
+            Lanes4 d;
+            Lanes4 e;
+            std::memcpy(&d, dot + j, sizeof d);
+            std::memcpy(&e, en + j, sizeof e);
+            const Lanes4 base = d / sqrt4(e + 1e-12f);
+            const Lanes4 out = d > 0.0f ? base * bias : base / bias;
+            std::memcpy(score + j, &out, sizeof out);
+        }
+    }
+    for (; j < m; ++j) {
         const float bias = 1.0f - 0.08f * static_cast<float>(m - 1 - j) / mf;
         const float base = dot[j] / __builtin_sqrtf(en[j] + 1e-12f);
         score[j] = dot[j] > 0.0f ? base * bias : base / bias;

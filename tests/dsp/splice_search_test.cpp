@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "dsp/correlation_kernel.h"
@@ -81,6 +82,33 @@ TEST(CorrelationKernel, ManyCandidatesAtOnceEqualThePlainLoopBitForBit) {
                 }
                 ASSERT_EQ(dot[c], d) << stride << " " << count << " " << c;
                 ASSERT_EQ(en[c], e) << stride << " " << count << " " << c;
+            }
+        }
+    }
+}
+
+// Four lanes at a time, then the rest one by one: every score, including
+// those of non-positive dots (divided by the bias) and of zero or NaN
+// energies, is bit for bit that of the plain formula.
+TEST(CorrelationKernel, CoarseScoresEqualThePlainFormulaBitForBit) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (std::size_t m : {1u, 3u, 4u, 5u, 8u, 13u, 400u}) {
+        std::vector<float> dot(m), en(m), score(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            dot[j] = u(rng);
+            en[j] = j % 7 == 3 ? 0.0f : std::fabs(u(rng)) * 50.0f;
+        }
+        if (m > 4) en[4] = std::numeric_limits<float>::quiet_NaN();
+        score_coarse_candidates(dot.data(), en.data(), m, score.data());
+        for (std::size_t j = 0; j < m; ++j) {
+            const float bias = 1.0f - 0.08f * static_cast<float>(m - 1 - j) / static_cast<float>(m);
+            const float base = dot[j] / std::sqrt(en[j] + 1e-12f);
+            const float want = dot[j] > 0.0f ? base * bias : base / bias;
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(score[j])) << m << " " << j;
+            } else {
+                EXPECT_EQ(score[j], want) << m << " " << j;
             }
         }
     }
