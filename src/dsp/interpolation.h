@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/convert.h"
 
@@ -67,12 +68,18 @@ inline void set_interpolation_taps(InterpTaps& taps, const InterpolationTable& t
         taps.start = base - 7;
         taps.count = INTERP_TAPS;
     } else {
+        // Catmull-Rom, the four weights side by side:
+        //   0.5 (-t3 + 2 t2 - t), 0.5 (3 t3 - 5 t2 + 2),
+        //   0.5 (-3 t3 + 4 t2 + t), 0.5 (t3 - t2),
+        // each with the scalar expression's roundings (a negated factor or
+        // term is exact, and t3 - t2 + 0 is t3 - t2 for t >= 0).
+        typedef float Lanes4 __attribute__((vector_size(16)));
         const float t2 = t * t;
         const float t3 = t2 * t;
-        taps.weights[0] = 0.5f * (-t3 + 2.0f * t2 - t);
-        taps.weights[1] = 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f);
-        taps.weights[2] = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
-        taps.weights[3] = 0.5f * (t3 - t2);
+        const Lanes4 cubic = Lanes4{-1.0f, 3.0f, -3.0f, 1.0f} * t3;
+        const Lanes4 square = Lanes4{2.0f, -5.0f, 4.0f, -1.0f} * t2;
+        const Lanes4 w = 0.5f * ((cubic + square) + Lanes4{-t, 2.0f, t, 0.0f});
+        std::memcpy(taps.weights.data(), &w, sizeof w);
         taps.start = base - 1;
         taps.count = 4;
     }
