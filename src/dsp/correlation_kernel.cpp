@@ -18,16 +18,11 @@ typedef float Lanes __attribute__((vector_size(32)));
 constexpr std::size_t LANES = 8;
 
 // NV vectors of candidates at once: enough independent sums to keep the
-// adder busy while each one waits for its previous step. With a side window,
-// that window's weighted energy rides along in the same loop, one more chain
-// in k order.
-template <std::size_t NV, bool WITH_SIDE>
-[[gnu::always_inline]] inline void dot_block(const float* ref, const float* region, std::size_t len, float* dot,
-                                             const float* wt = nullptr, std::size_t stride = 0,
-                                             const float* side_v = nullptr, float* side = nullptr) {
+// adder busy while each one waits for its previous step.
+template <std::size_t NV>
+[[gnu::always_inline]] inline void dot_block(const float* ref, const float* region, std::size_t len, float* dot) {
     Lanes d[NV];
     for (std::size_t v = 0; v < NV; ++v) d[v] = Lanes{};
-    float e = 0.0f;
     for (std::size_t k = 0; k < len; ++k) {
         const float rk = ref[k];
         for (std::size_t v = 0; v < NV; ++v) {
@@ -35,10 +30,8 @@ template <std::size_t NV, bool WITH_SIDE>
             std::memcpy(&x, region + k + v * LANES, sizeof x);
             d[v] += rk * x;
         }
-        if constexpr (WITH_SIDE) e += wt[k * stride] * (side_v[k] * side_v[k]);
     }
     std::memcpy(dot, d, sizeof d);
-    if constexpr (WITH_SIDE) *side = e;
 }
 
 template <std::size_t NV>
@@ -132,27 +125,8 @@ template <class Block>
 QB_CORRELATE_CLONES
 void dots_many(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot) {
     in_groups(count, dot, [&](auto nv, std::size_t c, float* dst) [[gnu::always_inline]] {
-        dot_block<decltype(nv)::value, false>(ref, region + c, len, dst);
+        dot_block<decltype(nv)::value>(ref, region + c, len, dst);
     });
-}
-
-QB_CORRELATE_CLONES
-void dots_many_and_energy(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot,
-                          const float* wt, std::size_t stride, const float* side_v, float& side) {
-    bool first = true;
-    in_groups(count, dot, [&](auto nv, std::size_t c, float* dst) [[gnu::always_inline]] {
-        if (first) {
-            dot_block<decltype(nv)::value, true>(ref, region + c, len, dst, wt, stride, side_v, &side);
-            first = false;
-        } else {
-            dot_block<decltype(nv)::value, false>(ref, region + c, len, dst);
-        }
-    });
-    if (count == 0) {
-        float e = 0.0f;
-        for (std::size_t k = 0; k < len; ++k) e += wt[k * stride] * (side_v[k] * side_v[k]);
-        side = e;
-    }
 }
 
 QB_CORRELATE_CLONES

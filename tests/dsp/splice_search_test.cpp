@@ -38,17 +38,12 @@ TEST(CorrelationKernel, ManyCandidatesAtOnceEqualThePlainLoopBitForBit) {
     for (float& v : region) v = u(rng);
     for (std::size_t stride : {1u, 4u}) {
         for (std::size_t count : {1u, 7u, 8u, 9u, 33u, 64u, 70u, 399u}) {
-            std::vector<float> dot(count), en(count), dot_with_side(count);
+            std::vector<float> dot(count), en(count);
             dots_many(ref.data(), region.data(), 300, count, dot.data());
             energies_many(wt.data(), stride, region.data(), 300, count, en.data());
-            // The reference's own energy riding along changes no dot.
-            float side = 0.0f, side_plain = 0.0f;
-            dots_many_and_energy(ref.data(), region.data(), 300, count, dot_with_side.data(), wt.data(), stride,
-                                 ref.data(), side);
-            for (std::size_t k = 0; k < 300; ++k) side_plain += wt[k * stride] * (ref[k] * ref[k]);
-            ASSERT_EQ(side, side_plain) << stride << " " << count;
-            ASSERT_EQ(dot_with_side, dot) << stride << " " << count;
             if (stride == 1) {
+                float side_plain = 0.0f;
+                for (std::size_t k = 0; k < 300; ++k) side_plain += wt[k] * (ref[k] * ref[k]);
                 // One pass for both, with and without the side window; unit
                 // weights skip their multiply and must still give the bits
                 // of the plain loop over weights of one.
