@@ -15,14 +15,17 @@ namespace qb {
 // of which those past len + count - 1 only feed lanes that are thrown away.
 void dots_many(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot);
 
-// dots_many, and alongside it the weighted energy of one more window, the
-// reference's own: side = sum over k of wt[k * stride] * side_v[k]^2, in k
-// order. Its chain of additions rides along in the first pass over the
-// candidates, whose own chains leave the adder idle most of the time.
-void dots_many_and_energy(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot,
-                          const float* wt, std::size_t stride, const float* side_v, float& side);
 void energies_many(const float* wt, std::size_t stride, const float* region, std::size_t len, std::size_t count,
                    float* en);
+
+// dots_many and energies_many (stride 1) of the same candidates in one pass,
+// and, where side is not null, the weighted energy of one more window (the
+// reference's own): side = sum over k of wt[k] * side_v[k]^2, in k order,
+// one more chain in the same pass. unit_weights promises that wt holds len ones. Meant
+// for a short run of candidates (the fine stage), whose chains alone would
+// leave the adder idle; every result is bit for bit that of the plain loop.
+void dots_and_energies(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot,
+                       float* en, const float* wt, bool unit_weights, const float* side_v, float* side);
 
 // The scores of the coarse stage of the splice search, candidate j of m:
 // dot / sqrt(en + 1e-12), scaled by the bias 1 - 0.08 (m - 1 - j) / m (divided

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/convert.h"
 
@@ -43,12 +44,23 @@ InterpRow kaiser_sinc_row(std::uint64_t p);
 inline void set_interpolation_taps(InterpTaps& taps, const InterpolationTable& table, bool sinc,
                                    std::uint64_t write_pos, double delay) {
     const double q = static_cast<double>(write_pos) - delay;
-    const double b = std::floor(q);
+    // Read points lie behind the writer, where truncation is the floor: two
+    // conversions instead of the generic floor's sequence (no rounding
+    // instruction is guaranteed on the baseline processor).
+    double b;
+    std::uint64_t base;
+    if (q > 0.0 && q < 4503599627370496.0) {
+        const auto whole = static_cast<std::int64_t>(q);
+        b = static_cast<double>(whole);
+        base = static_cast<std::uint64_t>(whole);
+    } else {
+        b = std::floor(q);
+        base = whole_part_u64(b);
+    }
     const float t = static_cast<float>(q - b);
-    const std::uint64_t base = whole_part_u64(b);
     if (sinc) {
         const float ph = t * static_cast<float>(INTERP_PHASES);
-        const std::uint64_t d = std::min<std::uint64_t>(whole_part_u64(ph), INTERP_PHASES - 1);
+        const std::uint64_t d = clamp_index(ph, INTERP_PHASES - 1);
         const float f = ph - static_cast<float>(d);
         const InterpRow& r0 = table.rows[d];
         const InterpRow& r1 = table.rows[d + 1];
@@ -56,12 +68,18 @@ inline void set_interpolation_taps(InterpTaps& taps, const InterpolationTable& t
         taps.start = base - 7;
         taps.count = INTERP_TAPS;
     } else {
+        // Catmull-Rom, the four weights side by side:
+        //   0.5 (-t3 + 2 t2 - t), 0.5 (3 t3 - 5 t2 + 2),
+        //   0.5 (-3 t3 + 4 t2 + t), 0.5 (t3 - t2),
+        // each with the scalar expression's roundings (a negated factor or
+        // term is exact, and t3 - t2 + 0 is t3 - t2 for t >= 0).
+        typedef float Lanes4 __attribute__((vector_size(16)));
         const float t2 = t * t;
         const float t3 = t2 * t;
-        taps.weights[0] = 0.5f * (-t3 + 2.0f * t2 - t);
-        taps.weights[1] = 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f);
-        taps.weights[2] = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
-        taps.weights[3] = 0.5f * (t3 - t2);
+        const Lanes4 cubic = Lanes4{-1.0f, 3.0f, -3.0f, 1.0f} * t3;
+        const Lanes4 square = Lanes4{2.0f, -5.0f, 4.0f, -1.0f} * t2;
+        const Lanes4 w = 0.5f * ((cubic + square) + Lanes4{-t, 2.0f, t, 0.0f});
+        std::memcpy(taps.weights.data(), &w, sizeof w);
         taps.start = base - 1;
         taps.count = 4;
     }
@@ -75,8 +93,23 @@ inline InterpTaps interpolation_taps(const InterpolationTable& table, bool sinc,
     return taps;
 }
 
+// The products of N taps from one straight run of the ring, added in tap
+// order, with a count the compiler can unroll.
+template <std::size_t N>
+inline float read_run(const float* run, const std::array<float, INTERP_TAPS>& weights) {
+    float acc = 0.0f;
+    for (std::size_t i = 0; i < N; ++i) acc += run[i] * weights[i];
+    return acc;
+}
+
 // Weighted read of one ring, accumulated in tap order.
 inline float read_taps(const InterpTaps& taps, const float* ring, std::uint64_t mask) {
+    // Nearly always the taps lie in one straight run of the ring.
+    const std::uint64_t at = taps.start & mask;
+    if (at + taps.count <= mask + 1) {
+        if (taps.count == INTERP_TAPS) return read_run<INTERP_TAPS>(ring + at, taps.weights);
+        if (taps.count == 4) return read_run<4>(ring + at, taps.weights);
+    }
     float acc = 0.0f;
     for (std::uint64_t i = 0; i < taps.count; ++i) acc += ring[(taps.start + i) & mask] * taps.weights[i];
     return acc;

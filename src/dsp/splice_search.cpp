@@ -83,7 +83,7 @@ void SpliceShifter::window_energies(WindowEnergyCache& cache, std::uint64_t firs
     }
 }
 
-SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, double hi) {
+SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, double hi, bool only_interior) {
     SpliceSearchResult result;
     std::uint64_t off = 0;
     const std::uint64_t L = prepare_search_window(off);
@@ -169,6 +169,12 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
         }
     }
     const bool interior = scored && winner != 0 && winner != M - 1;
+    // A caller that can only use an interior result has no use for the fine
+    // stage, the larger part of the work, at the edge.
+    if (only_interior && !interior) {
+        result.status = SpliceStatus::AtEdge;
+        return result;
+    }
 
     // Fine stage at full rate around the coarse winner.
     const std::uint64_t dc = wp - (Eu + winner) * H - off;
@@ -196,15 +202,13 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
         // Region offset m holds the window of delay hi_f - m.
         float* fdots = fine_scores.data() + ring_size();
         float* fens = fdots + count;
-        if (ref_known) {
-            dots_many(search_reference.data(), region, L, count, fdots);
-        } else {
-            // The reference's energy is summed alongside.
-            dots_many_and_energy(search_reference.data(), region, L, count, fdots, search_window.data(), 1,
-                                 fine_raw_ref, e_ref);
-            if (fine_ref_written) fine_energy.keep(ref_pos, oldest, e_ref);
-        }
-        window_energies(fine_energy, region_pos, oldest, region, L, 1, count, fens);
+        // The fine windows rarely start where an earlier search's did, and
+        // their few chains leave room for the energies (and the reference's,
+        // where not known) in the same pass as the dots.
+        dots_and_energies(search_reference.data(), region, L, count, fdots, fens, search_window.data(),
+                          !windowed_ncc, fine_raw_ref, ref_known ? nullptr : &e_ref);
+        if (!ref_known && fine_ref_written) fine_energy.keep(ref_pos, oldest, e_ref);
+        for (std::uint64_t m = 0; m < count; ++m) fine_energy.keep(region_pos + m, oldest, fens[m]);
         float* const by_offset = fens + count;
         score_fine_candidates(fdots, fens, count, by_offset);
         best = LOWEST;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/convert.h"
+#include "base/max_number.h"
 #include "base/pi.h"
 
 namespace qb {
@@ -53,6 +54,7 @@ void SpliceShifter::write_timings(const ModeTimings& t) {
     sinc_interp = t.sinc_interp;
     onset_splicing = t.onset_splicing;
     dry_delay = round_half_away_u32(latency_compensated ? target_delay : min_delay + pre_roll);
+    drift_cap = static_cast<double>(ring_size()) - static_cast<double>(ncc_length) - 32.0;
 }
 
 void SpliceShifter::configure(std::uint64_t channels, float rate) {
@@ -90,6 +92,8 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     detector.configure(rate);
     channel_formant.assign((channels + FORMANT_GROUP - 1) / FORMANT_GROUP, ChannelFormantState{});
     formant_wet.assign(channels, 0.0f);
+    const std::uint64_t counted = std::max<std::uint64_t>(1, channels);
+    channel_scale = std::has_single_bit(counted) ? 1.0f / static_cast<float>(counted) : 0.0f;
 
     xover_lp = butterworth_lowpass(crossover_w(rate));
     xover_hp = butterworth_highpass(crossover_w(rate));
@@ -174,31 +178,14 @@ InterpTaps SpliceShifter::interpolation_taps(double delay) const {
     return qb::interpolation_taps(interp_table, sinc_interp, write_pos, delay);
 }
 
-float SpliceShifter::read_heads(const std::vector<float>& ring) const {
-    const float a = read_taps(taps_a, ring.data(), ring_mask);
-    if (!crossfading) return a;
-    const float b = read_taps(taps_b, ring.data(), ring_mask);
-    return a * gain_a + b * gain_b;
-}
-
-WetDry SpliceShifter::process_channel(std::size_t channel, float x) {
-    std::vector<float>& ring = input_rings[channel];
-    ring[write_pos & ring_mask] = x;
-    level_sum[0] += std::fabs(x);
-    level_sum[1] += x;
-    const float dry = ring[(write_pos - dry_delay) & ring_mask];
-    if (heads_idle) return {0.0f, dry};
-    const float wet = formant_active ? formant_channel(channel) : read_heads(ring);
-    return {wet, dry};
-}
-
 void SpliceShifter::control_step(float new_ratio) {
     ratio = new_ratio;
 
     const std::uint64_t channels = input_rings.size();
     const float n = static_cast<float>(std::max<std::uint64_t>(1, channels));
-    const float level = level_sum[0] / n;
-    const float signal = level_sum[1] / n;
+    // Over a power-of-two count the exact reciprocal gives the quotient's bits.
+    const float level = channel_scale != 0.0f ? level_sum[0] * channel_scale : level_sum[0] / n;
+    const float signal = channel_scale != 0.0f ? level_sum[1] * channel_scale : level_sum[1] / n;
     level_sum.fill(0.0f);
 
     mono_ring[write_pos & ring_mask] = signal * n;
@@ -220,21 +207,23 @@ void SpliceShifter::control_step(float new_ratio) {
         ++decimated_pos;
     }
 
-    formant_control();
+    // The correction's control has nothing to do while it is off and not asked for.
+    if (formant_active || formant_target > 0.0f) formant_control();
     if (heads_idle) return;
 
     // Drift of head A; a hold pauses it, and the smoothstep of drift_ramp
     // brings the playback speed back without a step after a hold.
-    const double drift = std::fmax(0.0, 1.0 - static_cast<double>(ratio));
-    const double cap = static_cast<double>(ring_size()) - static_cast<double>(ncc_length) - 32.0;
+    const double drift = max_number(0.0, 1.0 - static_cast<double>(ratio));
+    const double cap = drift_cap;
     if (hold_countdown > 0) {
         --hold_countdown;
-    } else {
-        if (drift_ramp < 1.0) {
-            drift_ramp = std::min(1.0, drift_ramp + 1.0 / static_cast<double>(0.003f * sample_rate));
-        }
+    } else if (drift_ramp < 1.0) {
+        drift_ramp = std::min(1.0, drift_ramp + 1.0 / static_cast<double>(0.003f * sample_rate));
         const double r = drift_ramp;
         delay_a = std::min(delay_a + drift * (r * r) * (3.0 - 2.0 * r), cap);
+    } else {
+        // The ramp's factor is exactly one once it has run out.
+        delay_a = std::min(delay_a + drift, cap);
     }
 
     NextStep next = NextStep::Taps;
@@ -296,7 +285,8 @@ void SpliceShifter::periodic_splice_check() {
     // search would only be thrown away.
     if (!forced && !(need <= 1.0f)) return;
 
-    const SpliceSearchResult r = find_splice_point(delay_a, min_delay, hi);
+    // Unless forced, only an interior result is taken.
+    const SpliceSearchResult r = find_splice_point(delay_a, min_delay, hi, !forced);
     if (r.status == SpliceStatus::NoCandidates) return;
     if (!forced && !(r.status == SpliceStatus::Found && r.corr >= need)) return;
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -130,7 +131,17 @@ struct SpliceShifter {
     // Stores one input sample of channel c (below the configured count) and
     // returns the shifted sample and the input delayed by the latency. In HQ
     // the shifted sample is 0: nobody hears it.
-    WetDry process_channel(std::size_t channel, float x);
+    // Inline: it runs for every channel and sample.
+    WetDry process_channel(std::size_t channel, float x) {
+        std::vector<float>& ring = input_rings[channel];
+        ring[write_pos & ring_mask] = x;
+        level_sum[0] += std::fabs(x);
+        level_sum[1] += x;
+        const float dry = ring[(write_pos - dry_delay) & ring_mask];
+        if (heads_idle) return {0.0f, dry};
+        const float wet = formant_active ? formant_channel(channel) : read_heads(ring);
+        return {wet, dry};
+    }
 
     // Once per sample, after process_channel for every channel.
     void control_step(float ratio);
@@ -147,10 +158,17 @@ struct SpliceShifter {
     }
 
     // Head A, blended with head B while a crossfade runs.
-    float read_heads(const std::vector<float>& ring) const;
+    float read_heads(const std::vector<float>& ring) const {
+        const float a = read_taps(taps_a, ring.data(), ring_mask);
+        if (!crossfading) return a;
+        const float b = read_taps(taps_b, ring.data(), ring_mask);
+        return a * gain_a + b * gain_b;
+    }
 
     // Splice search over new delays lo..hi of head A, which now sits at cur.
-    SpliceSearchResult find_splice_point(double cur, double lo, double hi);
+    // With only_interior, a result at the edge of the coarse stage comes back
+    // with its status alone (delay 0, correlation 0).
+    SpliceSearchResult find_splice_point(double cur, double lo, double hi, bool only_interior = false);
 
     // Plain normalised correlation of the n-sample mono windows at delays da
     // and db, clamped to 0..1.
@@ -174,6 +192,11 @@ private:
     // latency(), worked out when the timings are written: process_channel
     // reads it for every channel and sample.
     std::uint32_t dry_delay = 0;
+    // The cap on the heads' delays, from the ring's size and the mode's
+    // correlation length.
+    double drift_cap = 0.0;
+    // 1 / channels where that is exact (a power-of-two count), else 0.
+    float channel_scale = 0.0f;
     // write_pos / decimation and write_pos % decimation, kept as write_pos
     // moves so that no sample pays for a division.
     std::uint64_t decimated_pos = 0;

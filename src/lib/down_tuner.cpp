@@ -212,8 +212,11 @@ inline float DownTuner::mix_channel(std::size_t c, float x, float k, bool hq) {
 
 inline void DownTuner::capture_scope(const std::array<float, 2>& in, const std::array<float, 2>& out, std::size_t n) {
     const float count = static_cast<float>(n);
-    scope_acc_in += (n > 1 ? in[0] + in[1] : in[0]) / count;
-    scope_acc_out += (n > 1 ? out[0] + out[1] : out[0]) / count;
+    const float sum_in = n > 1 ? in[0] + in[1] : in[0];
+    const float sum_out = n > 1 ? out[0] + out[1] : out[0];
+    // Halving is exact, so stereo multiplies instead of dividing.
+    scope_acc_in += n == 2 ? sum_in * 0.5f : sum_in / count;
+    scope_acc_out += n == 2 ? sum_out * 0.5f : sum_out / count;
     scope_counter += 1;
     if (scope_counter >= scope_decimation) {
         const float c = static_cast<float>(scope_counter);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "dsp/correlation_kernel.h"
@@ -37,16 +38,37 @@ TEST(CorrelationKernel, ManyCandidatesAtOnceEqualThePlainLoopBitForBit) {
     for (float& v : region) v = u(rng);
     for (std::size_t stride : {1u, 4u}) {
         for (std::size_t count : {1u, 7u, 8u, 9u, 33u, 64u, 70u, 399u}) {
-            std::vector<float> dot(count), en(count), dot_with_side(count);
+            std::vector<float> dot(count), en(count);
             dots_many(ref.data(), region.data(), 300, count, dot.data());
             energies_many(wt.data(), stride, region.data(), 300, count, en.data());
-            // The reference's own energy riding along changes no dot.
-            float side = 0.0f, side_plain = 0.0f;
-            dots_many_and_energy(ref.data(), region.data(), 300, count, dot_with_side.data(), wt.data(), stride,
-                                 ref.data(), side);
-            for (std::size_t k = 0; k < 300; ++k) side_plain += wt[k * stride] * (ref[k] * ref[k]);
-            ASSERT_EQ(side, side_plain) << stride << " " << count;
-            ASSERT_EQ(dot_with_side, dot) << stride << " " << count;
+            if (stride == 1) {
+                float side_plain = 0.0f;
+                for (std::size_t k = 0; k < 300; ++k) side_plain += wt[k] * (ref[k] * ref[k]);
+                // One pass for both, with and without the side window; unit
+                // weights skip their multiply and must still give the bits
+                // of the plain loop over weights of one.
+                std::vector<float> dot2(count), en2(count), ones(300, 1.0f), dot1(count), en1(count);
+                float side2 = -1.0f, side1 = 0.0f, side1_plain = 0.0f;
+                dots_and_energies(ref.data(), region.data(), 300, count, dot2.data(), en2.data(), wt.data(), false,
+                                  ref.data(), &side2);
+                ASSERT_EQ(side2, side_plain) << count;
+                ASSERT_EQ(dot2, dot) << count;
+                ASSERT_EQ(en2, en) << count;
+                dots_and_energies(ref.data(), region.data(), 300, count, dot2.data(), en2.data(), wt.data(), false,
+                                  nullptr, nullptr);
+                ASSERT_EQ(dot2, dot) << count;
+                ASSERT_EQ(en2, en) << count;
+                dots_and_energies(ref.data(), region.data(), 300, count, dot1.data(), en1.data(), ones.data(), true,
+                                  ref.data(), &side1);
+                for (std::size_t k = 0; k < 300; ++k) side1_plain += ones[k] * (ref[k] * ref[k]);
+                ASSERT_EQ(side1, side1_plain) << count;
+                ASSERT_EQ(dot1, dot) << count;
+                for (std::size_t c = 0; c < count; ++c) {
+                    float e = 0.0f;
+                    for (std::size_t k = 0; k < 300; ++k) e += ones[k] * (region[c + k] * region[c + k]);
+                    ASSERT_EQ(en1[c], e) << count << " " << c;
+                }
+            }
             for (std::size_t c = 0; c < count; ++c) {
                 float d = 0.0f, e = 0.0f;
                 for (std::size_t k = 0; k < 300; ++k) {
@@ -55,6 +77,33 @@ TEST(CorrelationKernel, ManyCandidatesAtOnceEqualThePlainLoopBitForBit) {
                 }
                 ASSERT_EQ(dot[c], d) << stride << " " << count << " " << c;
                 ASSERT_EQ(en[c], e) << stride << " " << count << " " << c;
+            }
+        }
+    }
+}
+
+// Four lanes at a time, then the rest one by one: every score, including
+// those of non-positive dots (divided by the bias) and of zero or NaN
+// energies, is bit for bit that of the plain formula.
+TEST(CorrelationKernel, CoarseScoresEqualThePlainFormulaBitForBit) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (std::size_t m : {1u, 3u, 4u, 5u, 8u, 13u, 400u}) {
+        std::vector<float> dot(m), en(m), score(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            dot[j] = u(rng);
+            en[j] = j % 7 == 3 ? 0.0f : std::fabs(u(rng)) * 50.0f;
+        }
+        if (m > 4) en[4] = std::numeric_limits<float>::quiet_NaN();
+        score_coarse_candidates(dot.data(), en.data(), m, score.data());
+        for (std::size_t j = 0; j < m; ++j) {
+            const float bias = 1.0f - 0.08f * static_cast<float>(m - 1 - j) / static_cast<float>(m);
+            const float base = dot[j] / std::sqrt(en[j] + 1e-12f);
+            const float want = dot[j] > 0.0f ? base * bias : base / bias;
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(score[j])) << m << " " << j;
+            } else {
+                EXPECT_EQ(score[j], want) << m << " " << j;
             }
         }
     }
@@ -128,6 +177,13 @@ TEST(SpliceSearch, CoarseBiasFavoursTheShorterDelay) {
         }
         const SpliceSearchResult res = s->find_splice_point(cur, lo, hi);
         EXPECT_NEAR(res.delay, margin > 0.0 ? lo : hi, static_cast<double>(H));
+        // Either winner lies at an edge, where a caller that takes only
+        // interior results gets the status and nothing else.
+        EXPECT_EQ(res.status, SpliceStatus::AtEdge);
+        const SpliceSearchResult edge = s->find_splice_point(cur, lo, hi, true);
+        EXPECT_EQ(edge.status, SpliceStatus::AtEdge);
+        EXPECT_EQ(edge.delay, 0.0);
+        EXPECT_EQ(edge.corr, 0.0f);
     }
 }
 
@@ -150,6 +206,7 @@ TEST(SpliceSearch, RememberedWindowEnergiesGiveTheSameAnswerAsFreshOnes) {
         SCOPED_TRACE(static_cast<int>(mode));
         auto searching = make_shifter(1, 48000.0f, mode);
         int compared = 0;
+        int interior = 0;
         for (std::size_t i = 0; i < in.size(); ++i) {
             searching->process_channel(0, in[i]);
             searching->control_step(0.84089642f);
@@ -168,9 +225,18 @@ TEST(SpliceSearch, RememberedWindowEnergiesGiveTheSameAnswerAsFreshOnes) {
             ASSERT_EQ(a.status, b.status) << i;
             ASSERT_EQ(a.delay, b.delay) << i;
             ASSERT_EQ(a.corr, b.corr) << i;
+            // Asked for interior results only, an interior one is the same.
+            const SpliceSearchResult c = fresh->find_splice_point(cur, fresh->min_delay, hi, true);
+            ASSERT_EQ(c.status, b.status) << i;
+            if (b.status == SpliceStatus::Found) {
+                ASSERT_EQ(c.delay, b.delay) << i;
+                ASSERT_EQ(c.corr, b.corr) << i;
+                ++interior;
+            }
             ++compared;
         }
         EXPECT_GE(compared, 8);
+        EXPECT_GE(interior, 1);
     }
 }
 

@@ -5,24 +5,6 @@
 
 namespace qb::fw {
 
-namespace {
-
-// The high word holds the serial in its low 31 bits and the jump flag on top.
-constexpr std::uint32_t JUMP_BIT = 0x80000000u;
-constexpr std::uint32_t SERIAL_MASK = 0x7fffffffu;
-
-}  // namespace
-
-std::uint64_t LinearSmoother::pack(const Command& c) {
-    const std::uint32_t high = (c.serial & SERIAL_MASK) | (c.jump ? JUMP_BIT : 0u);
-    return (static_cast<std::uint64_t>(high) << 32) | std::bit_cast<std::uint32_t>(c.target);
-}
-
-LinearSmoother::Command LinearSmoother::unpack(std::uint64_t word) {
-    const auto high = static_cast<std::uint32_t>(word >> 32);
-    return {std::bit_cast<float>(static_cast<std::uint32_t>(word)), high & SERIAL_MASK, (high & JUMP_BIT) != 0};
-}
-
 LinearSmoother::LinearSmoother(float ramp_ms, float initial)
     : ramp_ms_(ramp_ms), command_(pack({initial, 0, true})), last_jump_(pack({initial, 0, true})), current_(initial) {}
 
@@ -55,10 +37,6 @@ void LinearSmoother::publish(float glide_target, bool jump) {
     }
 }
 
-LinearSmoother::Command LinearSmoother::pending() const {
-    return unpack(command_.load(std::memory_order_acquire));
-}
-
 float LinearSmoother::origin(const Command& c) const {
     if (jumps(c)) return c.target;
     // A jump published after the last command picked up and before this one
@@ -85,8 +63,7 @@ std::int32_t LinearSmoother::steps_left() const {
     return steps_left_.load(std::memory_order_relaxed);
 }
 
-float LinearSmoother::next() {
-    const Command c = pending();
+float LinearSmoother::advance(const Command& c) {
     float value = current_.load(std::memory_order_relaxed);
     std::int32_t left = steps_left_.load(std::memory_order_relaxed);
     if (c.serial != seen_serial_.load(std::memory_order_relaxed)) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 namespace qb::fw {
@@ -31,8 +32,17 @@ class LinearSmoother {
     // in force leaves a glide under way as it is.
     void set_target(float target);
     void jump_to_target();
-    // The stepping thread only.
-    float next();
+    // The stepping thread only. Inline for the settled case, which nearly
+    // every sample is: no retarget since the last step and no glide left.
+    float next() {
+        const Command c = pending();
+        if (c.serial == seen_serial_.load(std::memory_order_relaxed) &&
+            steps_left_.load(std::memory_order_relaxed) <= 0) {
+            // The last step stored this target as the value already.
+            return c.target;
+        }
+        return advance(c);
+    }
 
     float target() const;
     // What the next step starts from: the stepping state with a retarget that
@@ -47,12 +57,23 @@ class LinearSmoother {
         std::uint32_t serial = 0;
         bool jump = false;
     };
-    static std::uint64_t pack(const Command& c);
-    static Command unpack(std::uint64_t word);
+    // The high word holds the serial in its low 31 bits and the jump flag on top.
+    static constexpr std::uint32_t JUMP_BIT = 0x80000000u;
+    static constexpr std::uint32_t SERIAL_MASK = 0x7fffffffu;
+    static std::uint64_t pack(const Command& c) {
+        const std::uint32_t high = (c.serial & SERIAL_MASK) | (c.jump ? JUMP_BIT : 0u);
+        return (static_cast<std::uint64_t>(high) << 32) | std::bit_cast<std::uint32_t>(c.target);
+    }
+    static Command unpack(std::uint64_t word) {
+        const auto high = static_cast<std::uint32_t>(word >> 32);
+        return {std::bit_cast<float>(static_cast<std::uint32_t>(word)), high & SERIAL_MASK, (high & JUMP_BIT) != 0};
+    }
     // A fresh serial: a glide to glide_target, unless that target is already
     // in force, or a jump to the target in force.
     void publish(float glide_target, bool jump);
-    Command pending() const;
+    Command pending() const { return unpack(command_.load(std::memory_order_acquire)); }
+    // A step that picks up command c or moves along a glide.
+    float advance(const Command& c);
     bool jumps(const Command& c) const { return c.jump || ramp_steps() <= 0; }
     // Where a command that the stepping thread has not picked up starts from.
     float origin(const Command& c) const;
