@@ -12,8 +12,8 @@
 
 #include "guitar_material.h"
 #include "lib/down_tuner.h"
-#include "stereo_tuner.h"
 #include "platform/framework/flush_to_zero.h"
+#include "stereo_tuner.h"
 
 namespace {
 

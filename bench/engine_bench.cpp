@@ -20,7 +20,8 @@ namespace {
 
 void BM_SpliceShifter(benchmark::State& state) {
     const auto mode = static_cast<qb::EngineMode>(state.range(0));
-    const float ratio = state.range(1) == 12 ? 0.5f : static_cast<float>(std::pow(2.0, -static_cast<double>(state.range(1)) / 12.0));
+    const float ratio =
+        state.range(1) == 12 ? 0.5f : static_cast<float>(std::pow(2.0, -static_cast<double>(state.range(1)) / 12.0));
     constexpr float kRate = 48000.0f;
     constexpr std::size_t kBlock = 64;
     static const auto material = qb::bench::plucked_chords(kRate, 10.0f, 2);

@@ -49,7 +49,7 @@ constexpr float kSemitones[2] = {-2.0f, -12.0f};
 struct Options {
     int replays = 5;
     float seconds = 20.0f;
-    int cpu = -1;  // -1: the processor the program starts on
+    int cpu = -1;      // -1: the processor the program starts on
     std::string only;  // non-empty: only the rows whose name contains it (SoundTouch always runs)
 };
 Options g_options;
@@ -63,7 +63,7 @@ const Material& material() {
 
 // One engine as the table shows it: processes a stereo block in place.
 class Engine {
-public:
+  public:
     virtual ~Engine() = default;
     virtual void reset() = 0;
     virtual void process(float* left, float* right, std::size_t n) = 0;
@@ -71,7 +71,7 @@ public:
 };
 
 class QuillbendEngine final : public Engine {
-public:
+  public:
     QuillbendEngine(qb::EngineMode mode, int drop, bool formant)
         : tuner_(qb::bench::make_stereo_tuner(kRate, mode, drop, formant)) {}
     void reset() override { tuner_->reset(); }
@@ -82,7 +82,7 @@ public:
     }
     std::uint32_t latency() const override { return tuner_->mode_latency(); }
 
-private:
+  private:
     std::unique_ptr<qb::DownTuner> tuner_;
     qb::bench::NullSink sink_;
 };
@@ -90,7 +90,7 @@ private:
 // SoundTouch takes interleaved samples; the interleaving is done outside the
 // timed block, which only counts what SoundTouch itself does.
 class SoundTouchEngine final : public Engine {
-public:
+  public:
     explicit SoundTouchEngine(float semitones) {
         st_.setSampleRate(static_cast<unsigned>(kRate));
         st_.setChannels(2);
@@ -120,7 +120,7 @@ public:
         return static_cast<std::uint32_t>(st.getSetting(SETTING_INITIAL_LATENCY));
     }
 
-private:
+  private:
     soundtouch::SoundTouch st_;
     std::vector<float> in_;
     std::vector<float> out_;
@@ -219,8 +219,9 @@ void print_table() {
     const double ref_cpu[2] = {cpu_percent(ref.fastest[0]), cpu_percent(ref.fastest[1])};
     std::printf("\n%.0f s stereo guitar phrase, %.0f Hz, %zu-sample blocks, fastest of %d replays per block\n\n",
                 static_cast<double>(g_options.seconds), static_cast<double>(kRate), kBlock, g_options.replays);
-    std::printf("| engine | CPU %% of one core (-2 / -12 st) | x SoundTouch (-2 / -12) | worst 64-sample block, "
-                "%% of budget (-2 / -12) | latency (samples, -2 / -12) |\n");
+    std::printf(
+        "| engine | CPU %% of one core (-2 / -12 st) | x SoundTouch (-2 / -12) | worst 64-sample block, "
+        "%% of budget (-2 / -12) | latency (samples, -2 / -12) |\n");
     std::printf("|---|---|---|---|---|\n");
     for (const Row& r : rows()) {
         const double cpu[2] = {cpu_percent(r.fastest[0]), cpu_percent(r.fastest[1])};
@@ -264,9 +265,7 @@ void pin_thread() {
 int main(int argc, char** argv) {
     parse_options(argc, argv);
     pin_thread();
-    benchmark::RegisterBenchmark("BM_Compare", BM_Compare)
-        ->Iterations(g_options.replays)
-        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_Compare", BM_Compare)->Iterations(g_options.replays)->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     rows();  // material and engines are made before anything is timed

@@ -65,7 +65,7 @@ struct TransientDetector {
     // Inline: the splice shifter steps it every sample.
     Onset step(float level, float signal);
 
-private:
+  private:
     static float follow(float e, float v, float c) { return e + (v - e) * c; }
 };
 

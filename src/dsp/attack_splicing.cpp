@@ -87,7 +87,7 @@ SpliceShifter::NextStep SpliceShifter::place_compensated() {
 void SpliceShifter::place_uncompensated() {
     const OnsetKind kind = pending_kind;
     const float length = onset_length();
-    pending_kind = OnsetKind::NoOnset;  // consumed whatever follows
+    pending_kind = OnsetKind::NoOnset;              // consumed whatever follows
     if (pending_age > 0.01f * sample_rate) return;  // too old to place
 
     const double age = static_cast<double>(pending_age);

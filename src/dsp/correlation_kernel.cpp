@@ -55,9 +55,8 @@ template <std::size_t NV>
 // chains (and the side window's) wait for their adders side by side. With
 // unit weights, w * (x * x) is x * x to the bit, so the multiply is skipped.
 template <std::size_t NV, bool UNIT, bool WITH_SIDE>
-[[gnu::always_inline]] inline void dot_energy_block(const float* ref, const float* region, std::size_t len,
-                                                    float* dot, float* en, const float* wt, const float* side_v,
-                                                    float* side) {
+[[gnu::always_inline]] inline void dot_energy_block(const float* ref, const float* region, std::size_t len, float* dot,
+                                                    float* en, const float* wt, const float* side_v, float* side) {
     Lanes d[NV];
     Lanes e[NV];
     for (std::size_t v = 0; v < NV; ++v) d[v] = e[v] = Lanes{};
@@ -181,8 +180,8 @@ template <bool UNIT, bool WITH_SIDE>
 }
 
 QB_CORRELATE_CLONES
-void dots_and_energies(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot,
-                       float* en, const float* wt, bool unit_weights, const float* side_v, float* side) {
+void dots_and_energies(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot, float* en,
+                       const float* wt, bool unit_weights, const float* side_v, float* side) {
     if (unit_weights) {
         if (side != nullptr) {
             dots_and_energies_impl<true, true>(ref, region, len, count, dot, en, wt, side_v, side);

@@ -24,8 +24,8 @@ void energies_many(const float* wt, std::size_t stride, const float* region, std
 // one more chain in the same pass. unit_weights promises that wt holds len ones. Meant
 // for a short run of candidates (the fine stage), whose chains alone would
 // leave the adder idle; every result is bit for bit that of the plain loop.
-void dots_and_energies(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot,
-                       float* en, const float* wt, bool unit_weights, const float* side_v, float* side);
+void dots_and_energies(const float* ref, const float* region, std::size_t len, std::size_t count, float* dot, float* en,
+                       const float* wt, bool unit_weights, const float* side_v, float* side);
 
 // The scores of the coarse stage of the splice search, candidate j of m:
 // dot / sqrt(en + 1e-12), scaled by the bias 1 - 0.08 (m - 1 - j) / m (divided

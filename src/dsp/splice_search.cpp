@@ -45,8 +45,8 @@ std::uint64_t SpliceShifter::prepare_search_window(std::uint64_t& off) {
     if (len != search_window_length || windowed_ncc != search_window_shaped) {
         for (std::uint64_t i = 0; i < len; ++i) {
             if (windowed_ncc) {
-                const float s = static_cast<float>(
-                    std::sin((static_cast<double>(i) + 0.5) * PI / static_cast<double>(len)));
+                const float s =
+                    static_cast<float>(std::sin((static_cast<double>(i) + 0.5) * PI / static_cast<double>(len)));
                 search_window[i] = s * s;
             } else {
                 search_window[i] = 1.0f;
@@ -156,8 +156,8 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
     // than the head drifts during its crossfade, and the head would creep up
     // to the end of the ring. The candidate nearest the target delay is kept
     // instead, and since nothing was matched it never counts as Found.
-    const double target_j = std::round((static_cast<double>(wp - off) - target_delay) / static_cast<double>(H)) -
-                            static_cast<double>(E);
+    const double target_j =
+        std::round((static_cast<double>(wp - off) - target_delay) / static_cast<double>(H)) - static_cast<double>(E);
     std::uint64_t winner = std::min(whole_part_u64(target_j), M - 1);
     bool scored = false;
     float best = LOWEST;
@@ -205,8 +205,8 @@ SpliceSearchResult SpliceShifter::find_splice_point(double cur, double lo, doubl
         // The fine windows rarely start where an earlier search's did, and
         // their few chains leave room for the energies (and the reference's,
         // where not known) in the same pass as the dots.
-        dots_and_energies(search_reference.data(), region, L, count, fdots, fens, search_window.data(),
-                          !windowed_ncc, fine_raw_ref, ref_known ? nullptr : &e_ref);
+        dots_and_energies(search_reference.data(), region, L, count, fdots, fens, search_window.data(), !windowed_ncc,
+                          fine_raw_ref, ref_known ? nullptr : &e_ref);
         if (!ref_known && fine_ref_written) fine_energy.keep(ref_pos, oldest, e_ref);
         for (std::uint64_t m = 0; m < count; ++m) fine_energy.keep(region_pos + m, oldest, fens[m]);
         float* const by_offset = fens + count;

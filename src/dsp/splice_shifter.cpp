@@ -279,7 +279,8 @@ void SpliceShifter::periodic_splice_check() {
     // toward max_delay. Classic's infinite threshold is never met, not even
     // where it turns into NaN (infinity x 0).
     const double w = std::clamp((hi - min_delay) / std::max(1.0, max_delay - min_jump - min_delay), 0.0, 1.0);
-    const float need = corr_threshold * (1.0f - static_cast<float>(std::pow(w, static_cast<double>(threshold_exponent))));
+    const float need =
+        corr_threshold * (1.0f - static_cast<float>(std::pow(w, static_cast<double>(threshold_exponent))));
     const bool forced = delay_a >= max_delay;
     // A correlation never exceeds 1: when no result could be accepted, the
     // search would only be thrown away.

@@ -178,7 +178,7 @@ struct SpliceShifter {
     // crossfade of at least CROSSFADE_FLOOR samples.
     void start_crossfade(double new_delay, float corr, float length);
 
-private:
+  private:
     // Search-window set-up kept between searches: the weights are only
     // recomputed when the window length or shape changes.
     std::uint64_t search_window_length = 0;
@@ -238,7 +238,7 @@ private:
     // together, one lane each: the first formant_channel call of a sample
     // prepares the wet sample of every channel, and the control step whitens
     // every channel's input before storing the history.
-    std::vector<float> formant_wet;  // per channel, for the sample prepared
+    std::vector<float> formant_wet;         // per channel, for the sample prepared
     std::uint64_t formant_prepared_at = 0;  // write_pos of that sample; 0: none
     void formant_whiten_and_store();
     void formant_control();

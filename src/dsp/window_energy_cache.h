@@ -15,7 +15,7 @@ namespace qb {
 // sample its ring still holds) is never looked up nor kept, so an entry never
 // outlives the samples it was summed from.
 class WindowEnergyCache {
-public:
+  public:
     // Room for `size` windows (a power of two, at least the ring's length).
     void configure(std::uint64_t size) {
         entries_.assign(size, Entry{});
@@ -44,7 +44,7 @@ public:
         entries_[pos & mask_] = Entry{pos, generation_, energy};
     }
 
-private:
+  private:
     struct Entry {
         std::uint64_t pos = 0;
         std::uint32_t generation = 0;  // 0: empty

@@ -107,9 +107,9 @@ std::shared_ptr<DownTunerParams> DownTunerParams::create() { return std::make_sh
 std::vector<fw::ParamEntry> DownTunerParams::parameter_map() const {
     auto* self = const_cast<DownTunerParams*>(this);
     return {
-        {"drop", &self->drop, ""},       {"mode", &self->mode, ""},   {"engaged", &self->engaged, ""},
-        {"mix", &self->mix, ""},         {"formant", &self->formant, ""}, {"input", &self->input, ""},
-        {"fine", &self->fine, ""},       {"low_cut", &self->low_cut, ""},
+        {"drop", &self->drop, ""}, {"mode", &self->mode, ""},       {"engaged", &self->engaged, ""},
+        {"mix", &self->mix, ""},   {"formant", &self->formant, ""}, {"input", &self->input, ""},
+        {"fine", &self->fine, ""}, {"low_cut", &self->low_cut, ""},
     };
 }
 

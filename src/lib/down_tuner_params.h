@@ -20,8 +20,8 @@ inline constexpr std::uint32_t EDITOR_WIDTH = 720;
 inline constexpr std::uint32_t EDITOR_HEIGHT = 424;
 inline constexpr std::uint32_t MAX_EDITOR_SIDE = 16384;
 
-inline const std::array<const char*, 8> DROP_CHOICE_NAMES = {"-1 (Eb)", "-2 (D)", "-3 (Db)", "-4 (C)",
-                                                             "-5 (B)",  "-6 (Bb)", "-7 (A)", "OCT"};
+inline const std::array<const char*, 8> DROP_CHOICE_NAMES = {"-1 (Eb)", "-2 (D)",  "-3 (Db)", "-4 (C)",
+                                                             "-5 (B)",  "-6 (Bb)", "-7 (A)",  "OCT"};
 inline const std::array<const char*, 4> ENGINE_MODE_NAMES = {"Studio", "Live", "Classic", "HQ"};
 inline const std::array<const char*, 4> INPUT_ROUTING_NAMES = {"Stereo", "Left", "Right", "L+R"};
 

@@ -6,9 +6,7 @@ EngineMode engine_mode_of(std::int32_t index) {
     return index >= 0 && index < 4 ? static_cast<EngineMode>(index) : EngineMode::Studio;
 }
 
-float formant_gain(EngineMode mode, bool formant_on) {
-    return (mode != EngineMode::Live && formant_on) ? 1.0f : 0.0f;
-}
+float formant_gain(EngineMode mode, bool formant_on) { return (mode != EngineMode::Live && formant_on) ? 1.0f : 0.0f; }
 
 void switch_engines(SpliceShifter& shifter, PhaseVocoder& vocoder, EngineMode mode) {
     shifter.apply_mode(mode);
@@ -21,8 +19,7 @@ void aim_formant(SpliceShifter& shifter, PhaseVocoder& vocoder, float gain) {
     vocoder.formant_target = gain;
 }
 
-std::unique_ptr<EngineConfiguration> EngineConfiguration::make(const AudioLayout& layout,
-                                                               const StreamConfig& config,
+std::unique_ptr<EngineConfiguration> EngineConfiguration::make(const AudioLayout& layout, const StreamConfig& config,
                                                                const DownTunerParams& values) {
     auto next = std::make_unique<EngineConfiguration>();
     next->layout = layout;

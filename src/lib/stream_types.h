@@ -63,8 +63,8 @@ struct LatencySink {
 
 // What process gets for one sub-block besides the audio.
 struct BlockContext {
-    LatencySink* wrapper = nullptr;      // the instance's latency reporter; may be null in engine-level tests
-    const void* transport = nullptr;     // the host's transport record; not read by the audio path
+    LatencySink* wrapper = nullptr;   // the instance's latency reporter; may be null in engine-level tests
+    const void* transport = nullptr;  // the host's transport record; not read by the audio path
 };
 
 }  // namespace qb

@@ -43,7 +43,8 @@ TEST(Interpolation, InteriorKaiserRowMatchesTheWindowedSinc) {
         h[i] = std::sin(M_PI * x) / (M_PI * x) * window;
         sum += h[i];
     }
-    for (std::size_t i = 0; i < INTERP_TAPS; ++i) EXPECT_NEAR(table.rows[p][i], h[i] / sum, 6e-8) << i;  // one step of a float below 1
+    for (std::size_t i = 0; i < INTERP_TAPS; ++i)
+        EXPECT_NEAR(table.rows[p][i], h[i] / sum, 6e-8) << i;  // one step of a float below 1
 }
 
 TEST(Interpolation, WholeDelaysReadTheSampleItself) {

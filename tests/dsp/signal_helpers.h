@@ -41,20 +41,24 @@ inline Rendered render(SpliceShifter& s, const std::vector<float>& in, float rat
 
 inline std::vector<float> sine(double freq, double rate, std::size_t n, double amp = 0.5) {
     std::vector<float> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<float>(amp * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate));
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<float>(amp * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate));
     return v;
 }
 
 // Frequency of a steady sine from its upward zero crossings between begin and
 // end, each crossing placed by linear interpolation (exact enough at a sine's
 // inflection point). Empty when fewer than two crossings.
-inline std::optional<double> zero_crossing_frequency(const std::vector<float>& x, std::size_t begin, std::size_t end, double rate) {
+inline std::optional<double> zero_crossing_frequency(const std::vector<float>& x, std::size_t begin, std::size_t end,
+                                                     double rate) {
     std::optional<double> first;
     double last = 0.0;
     std::size_t count = 0;
     for (std::size_t i = begin + 1; i < end; ++i) {
         if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-            const double t = static_cast<double>(i - 1) + static_cast<double>(x[i - 1]) / (static_cast<double>(x[i - 1]) - static_cast<double>(x[i]));
+            const double t =
+                static_cast<double>(i - 1) +
+                static_cast<double>(x[i - 1]) / (static_cast<double>(x[i - 1]) - static_cast<double>(x[i]));
             if (!first) first = t;
             last = t;
             ++count;

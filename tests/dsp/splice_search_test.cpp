@@ -262,13 +262,13 @@ TEST(SpliceSearch, EmptyNarrowAndSilentRanges) {
 TEST(SpliceSearch, NaNHistoryGivesTheDelayNearestTheTarget) {
     struct Case {
         EngineMode mode;
-        float ratio;   // sets Studio's window, and with it the shortest delay searched
+        float ratio;  // sets Studio's window, and with it the shortest delay searched
         double expect;
     };
     // Live aims at no delay, so the shortest of the range; Studio at 600, which
     // the range only holds an octave down (its window then starts at 577).
-    const Case cases[] = {{EngineMode::Live, 1.0f, 3.0}, {EngineMode::Studio, 1.0f, 1153.0},
-                          {EngineMode::Studio, 0.5f, 600.0}};
+    const Case cases[] = {
+        {EngineMode::Live, 1.0f, 3.0}, {EngineMode::Studio, 1.0f, 1153.0}, {EngineMode::Studio, 0.5f, 600.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " at " << c.ratio);
         auto s = make_shifter(1, 48000.0f, c.mode);

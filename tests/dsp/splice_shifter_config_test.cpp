@@ -25,10 +25,12 @@ struct RingCase {
 };
 
 TEST(SpliceShifterConfig, RingAndDecimationSizesFollowTheRate) {
+    // clang-format off
     const RingCase cases[] = {
         {22050.0f, 4096, 2, 4096},  {44100.0f, 8192, 4, 4096},   {48000.0f, 8192, 4, 4096},
         {96000.0f, 16384, 8, 4096}, {192000.0f, 32768, 16, 4096},
     };
+    // clang-format on
     for (const RingCase& c : cases) {
         SCOPED_TRACE(c.rate);
         auto s = configured(2, c.rate);
@@ -102,6 +104,7 @@ TEST(SpliceShifterConfig, EveryTimingFieldPerModeAndRate) {
         float rate;
         Timing modes[4];
     };
+    // clang-format off
     const RateCase cases[] = {
         {48000.0f,
          {{EngineMode::Studio, true, 600, 552.00006f, 2880, 120.00001f, 48, 480, 192.00002f, 48.000004f, 96.00001f,
@@ -122,6 +125,7 @@ TEST(SpliceShifterConfig, EveryTimingFieldPerModeAndRate) {
           {EngineMode::Classic, false, 0, 3, 1323, 661.5f, 44, 661, 66.15f, 44.100002f, 88.200005f, 264.6f, 264.6f,
            INF, 2, 661.5f, 661.5f, 66.15f, 0.8f, false, false, false, 0}}},
     };
+    // clang-format on
     for (const RateCase& rc : cases) {
         for (const Timing& e : rc.modes) {
             SCOPED_TRACE(testing::Message() << rc.rate << " Hz, mode " << static_cast<int>(e.mode));

@@ -13,7 +13,9 @@ class EditorState {
 
     std::uint32_t width() const { return static_cast<std::uint32_t>(size_.load(std::memory_order_relaxed) >> 32); }
     std::uint32_t height() const { return static_cast<std::uint32_t>(size_.load(std::memory_order_relaxed)); }
-    void set_size(std::uint32_t width, std::uint32_t height) { size_.store(pack(width, height), std::memory_order_relaxed); }
+    void set_size(std::uint32_t width, std::uint32_t height) {
+        size_.store(pack(width, height), std::memory_order_relaxed);
+    }
     bool is_open() const { return open_.load(std::memory_order_relaxed); }
     void set_open(bool open) { open_.store(open, std::memory_order_relaxed); }
 
