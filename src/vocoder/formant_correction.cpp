@@ -4,7 +4,7 @@
 #include "base/convert.h"
 #include "base/pi.h"
 #include "vocoder/phase_vocoder.h"
-#include "vocoder/spectral_math.h"
+#include "vocoder/bin_math.h"
 
 namespace qb {
 

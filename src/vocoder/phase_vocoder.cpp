@@ -9,7 +9,7 @@
 #include "base/convert.h"
 #include "base/pi.h"
 #include "vocoder/peak_scan.h"
-#include "vocoder/spectral_math.h"
+#include "vocoder/bin_math.h"
 
 namespace qb {
 

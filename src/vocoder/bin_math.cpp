@@ -1,4 +1,4 @@
-#include "vocoder/spectral_math.h"
+#include "vocoder/bin_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +155,7 @@ QB_INLINE void polar4(F4 re, F4 im, F4& mag, F4& phase) {
 }
 
 QB_INLINE void cos_sin4(F4 angle, F4& c, F4& s) {
-    // Quadrant q and remainder r = x - q pi/2, with pi/2 in two parts whose
+    // Quadrant q and remainder r = x - q pi/2, with pi/2 split in two whose
     // first has so few bits that q times it is exact.
     constexpr double TWO_OVER_PI = 0.6366197723675814;
     constexpr double HALF_PI_HIGH = 1.57079632673412561417e+00;
@@ -177,7 +177,7 @@ QB_INLINE void cos_sin4(F4 angle, F4& c, F4& s) {
 }
 
 QB_INLINE F4 exp4(F4 v) {
-    // e^x = 2^k e^r with r = x - k ln 2, ln 2 in two parts as above.
+    // e^x = 2^k e^r with r = x - k ln 2, ln 2 split in two as above.
     constexpr double INV_LN2 = 1.4426950408889634;
     constexpr double LN2_HIGH = 6.93147180369123816490e-01;
     constexpr double LN2_LOW = 1.90821492927058770002e-10;
@@ -208,13 +208,13 @@ QB_INLINE F4 log4(F4 v) {
     return narrow(e * LN2 + (s + s) * horner(SERIES.log, s * s));
 }
 
-QB_INLINE F4 load_part(const float* p, std::size_t count, float pad) {
+QB_INLINE F4 load_lanes(const float* p, std::size_t count, float pad) {
     F4 v = {pad, pad, pad, pad};
     for (std::size_t i = 0; i < count; ++i) v[i] = p[i];
     return v;
 }
 
-QB_INLINE void store_part(float* p, F4 v, std::size_t count) {
+QB_INLINE void store_lanes(float* p, F4 v, std::size_t count) {
     if (count == 4) {
         store4(p, v);
         return;
@@ -246,14 +246,14 @@ QB_INLINE void polar_group(const Complex* in, std::size_t count, float* mag, flo
     }
     F4 m, p;
     polar4(re, im, m, p);
-    store_part(mag, m, count);
-    store_part(phase, p, count);
+    store_lanes(mag, m, count);
+    store_lanes(phase, p, count);
 }
 
 QB_INLINE void cos_sin_group(const float* angle, std::size_t count, float* c, float* s) {
-    const F4 x = load_part(angle, count, 0.0f);
-    // Beyond this bound the two-part pi/2 no longer gives an exact product;
-    // a spectrum's phases stay within a few pi.
+    const F4 x = load_lanes(angle, count, 0.0f);
+    // Beyond this bound the split pi/2 no longer gives an exact product;
+    // a frame's phases stay within a few pi.
     if (!within(x, -1e5f, 1e5f)) {
         for (std::size_t i = 0; i < count; ++i) {
             c[i] = std::cos(x[i]);
@@ -263,27 +263,27 @@ QB_INLINE void cos_sin_group(const float* angle, std::size_t count, float* c, fl
     }
     F4 cv, sv;
     cos_sin4(x, cv, sv);
-    store_part(c, cv, count);
-    store_part(s, sv, count);
+    store_lanes(c, cv, count);
+    store_lanes(s, sv, count);
 }
 
 QB_INLINE void exp_group(const float* x, std::size_t count, float* y) {
-    const F4 v = load_part(x, count, 0.0f);
+    const F4 v = load_lanes(x, count, 0.0f);
     // Past +-100 the result is infinite or zero in single precision.
     if (!within(v, -100.0f, 100.0f)) {
         for (std::size_t i = 0; i < count; ++i) y[i] = std::exp(v[i]);
         return;
     }
-    store_part(y, exp4(v), count);
+    store_lanes(y, exp4(v), count);
 }
 
 QB_INLINE void log_group(const float* x, std::size_t count, float* y) {
-    const F4 v = load_part(x, count, 1.0f);
+    const F4 v = load_lanes(x, count, 1.0f);
     if (!within(v, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max())) {
         for (std::size_t i = 0; i < count; ++i) y[i] = std::log(v[i]);
         return;
     }
-    store_part(y, log4(v), count);
+    store_lanes(y, log4(v), count);
 }
 
 }  // namespace
@@ -292,33 +292,33 @@ QB_INLINE void log_group(const float* x, std::size_t count, float* y) {
 // four lanes in one instruction. Contraction stays off in every copy, so all
 // variants give the same bits.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
-#define QB_SPECTRAL_CLONES [[gnu::target_clones("avx2", "default")]]
+#define QB_BIN_MATH_CLONES [[gnu::target_clones("avx2", "default")]]
 #else
-#define QB_SPECTRAL_CLONES
+#define QB_BIN_MATH_CLONES
 #endif
 
-QB_SPECTRAL_CLONES
+QB_BIN_MATH_CLONES
 void magnitudes_and_phases(const Complex* in, std::size_t n, float* mag, float* phase) {
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) polar_group(in + k, 4, mag + k, phase + k);
     if (k < n) polar_group(in + k, n - k, mag + k, phase + k);
 }
 
-QB_SPECTRAL_CLONES
+QB_BIN_MATH_CLONES
 void cos_sin(const float* angle, std::size_t n, float* c, float* s) {
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) cos_sin_group(angle + k, 4, c + k, s + k);
     if (k < n) cos_sin_group(angle + k, n - k, c + k, s + k);
 }
 
-QB_SPECTRAL_CLONES
+QB_BIN_MATH_CLONES
 void exp_each(const float* x, std::size_t n, float* y) {
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) exp_group(x + k, 4, y + k);
     if (k < n) exp_group(x + k, n - k, y + k);
 }
 
-QB_SPECTRAL_CLONES
+QB_BIN_MATH_CLONES
 void log_each(const float* x, std::size_t n, float* y) {
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) log_group(x + k, 4, y + k);

@@ -1,4 +1,4 @@
-#include "vocoder/spectral_math.h"
+#include "vocoder/bin_math.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,9 @@ std::int64_t ulps(float a, float b) {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 
-// Values spread over the decades a spectrum holds, both signs, with the
-// special ones among them; an odd count, so the last group is a short one.
+// Values spread over the decades a frame's bins hold, both signs, with
+// signed zeros, infinities and NaN among them; an odd count, so the last
+// group is a short one.
 std::vector<float> spread(std::size_t n, float lo_exp, float hi_exp, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> e(lo_exp, hi_exp);
@@ -40,7 +41,7 @@ std::vector<float> spread(std::size_t n, float lo_exp, float hi_exp, unsigned se
 
 // Each result lies within one unit in the last place of the exact value,
 // taken from the double-precision function, for every group length.
-TEST(SpectralMath, WithinOneUlpOfTheExactValue) {
+TEST(BinMath, WithinOneUlpOfTheExactValue) {
     const std::size_t n = 40001;
     const std::vector<float> a = spread(n, -12.0f, 6.0f, 1);
     const std::vector<float> b = spread(n, -12.0f, 6.0f, 2);
@@ -84,11 +85,11 @@ TEST(SpectralMath, WithinOneUlpOfTheExactValue) {
 }
 
 // Signed zeros, infinities and NaN give what the standard functions give.
-TEST(SpectralMath, SpecialValuesAsTheStandardFunctions) {
-    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-45f, -3e38f, kInf, -kInf, kNan};
+TEST(BinMath, SignedZerosInfinitiesAndNanAsTheStandardFunctions) {
+    const float edge_values[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-45f, -3e38f, kInf, -kInf, kNan};
     std::vector<qb::Complex> in;
-    for (float re : specials) {
-        for (float im : specials) in.push_back({re, im});
+    for (float re : edge_values) {
+        for (float im : edge_values) in.push_back({re, im});
     }
     std::vector<float> mag(in.size()), phase(in.size());
     qb::magnitudes_and_phases(in.data(), in.size(), mag.data(), phase.data());

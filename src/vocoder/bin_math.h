@@ -10,7 +10,7 @@ namespace qb {
 // single, so it lies within one unit in the last place of the exact value
 // (nearly always it is the correctly rounded one); every processor variant
 // gives the same bits. A value outside a function's fast range (not finite,
-// or far beyond anything a spectrum holds) takes the standard library's.
+// or far beyond anything a frame's bins hold) takes the standard library's.
 
 // mag[k] = hypot(re, im) and phase[k] = atan2(im, re) of in[k].
 void magnitudes_and_phases(const Complex* in, std::size_t n, float* mag, float* phase);
