@@ -37,10 +37,9 @@ class Inverse final : public RealFftInverse {
     SplitRealFft fft_;
 };
 
-}  // namespace
-
-namespace {
+// Set only by tests and benchmarks that time or check another transform.
 std::atomic<const FftBackend*> g_backend{nullptr};
+
 }  // namespace
 
 void use_fft_backend(const FftBackend* backend) { g_backend.store(backend); }
