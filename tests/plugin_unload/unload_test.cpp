@@ -23,6 +23,7 @@
 #include "support/environment_endpoint.h"
 #include "support/environment_guard.h"
 #include "support/offscreen.h"
+#include "support/silent_name_server.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
 #include "support/test_server.h"
@@ -52,6 +53,13 @@ bool mapped(const std::string& path) {
     const std::string name = std::filesystem::canonical(path).string();
     for (std::string line; std::getline(maps, line);)
         if (line.ends_with(name)) return true;
+    return false;
+}
+
+bool any_mapped(const std::string& name_part) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name_part) != std::string::npos) return true;
     return false;
 }
 
@@ -116,8 +124,10 @@ TEST(PluginUnload, DeinitEndsACheckThatAServerHoldsAndTheLibraryGoes) {
         LocalCheck check(test::TestAnswer(200, LIST).after(1h));
         Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
         ASSERT_NE(lib.entry, nullptr) << dlerror();
+        EXPECT_FALSE(any_mapped("/libcurl")) << "libcurl comes with the check, not with the library";
         open_an_editor(*lib.entry);
         ASSERT_TRUE(check.server.wait_for_requests(1, 60s));
+        EXPECT_TRUE(any_mapped("/libcurl"));
         EXPECT_EQ(check.server.requests()[0].headers["user-agent"], "Quillbend/1.0.2");
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
@@ -130,6 +140,28 @@ TEST(PluginUnload, DeinitEndsACheckThatAServerHoldsAndTheLibraryGoes) {
         EXPECT_FALSE(mapped(lib.path));
         EXPECT_FALSE(std::filesystem::exists(check.cache)) << "a check cut short leaves no cache";
     }));
+}
+
+// A name lookup that no server answers: the resolver would wait a minute, and
+// deinit must not wait with it.
+TEST(PluginUnload, DeinitEndsACheckStuckInANameLookupAndTheLibraryGoes) {
+    const auto passed = test::passes_with_silent_name_server([](test::SilentNameServer& names) {
+        LocalCheck check(test::TestAnswer(200, LIST),
+                         std::string("https://") + test::UNRESOLVABLE_HOST + VERSIONS_PATH);
+        Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
+        ASSERT_NE(lib.entry, nullptr) << dlerror();
+        open_an_editor(*lib.entry);
+        ASSERT_TRUE(names.wait_for_query(60s));
+
+        const auto start = Clock::now();
+        lib.entry->deinit();
+        EXPECT_LT(Clock::now() - start, PROMPT);
+        ASSERT_EQ(dlclose(lib.handle), 0);
+        EXPECT_FALSE(loaded(lib.path));
+        EXPECT_FALSE(mapped(lib.path));
+    });
+    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    EXPECT_TRUE(*passed);
 }
 
 // The check is held where no stop reaches it (the test copy's stand-in for a

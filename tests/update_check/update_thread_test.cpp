@@ -8,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/environment_guard.h"
+#include "support/silent_name_server.h"
 #include "support/threads_named.h"
 #include "update_check/update_check.h"
 #include "update_check/update_check_fixture.h"
@@ -77,6 +78,29 @@ TEST(UpdateThread, UnloadEndsACheckThatWaitsOnTheServer) {
         EXPECT_FALSE(std::filesystem::exists(host.cache));
         stop_update_check();
     }));
+}
+
+// A name lookup that no server answers: the resolver would wait a minute, and
+// the stop must not wait with it. The same bound as above applies.
+TEST(UpdateThread, UnloadEndsACheckStuckInANameLookup) {
+    const auto passed = test::passes_with_silent_name_server([](test::SilentNameServer& names) {
+        CheckInAHost host;
+        test::point_update_check_at(std::string("https://") + test::UNRESOLVABLE_HOST + test::VERSIONS_PATH,
+                                    host.list.ca.ca_file().string());
+        start_update_check();
+        ASSERT_TRUE(names.wait_for_query(60s));
+
+        const auto start = Clock::now();
+        stop_update_check();
+        // Returning within the bound, the stop has joined the check's thread.
+        // The lookup's own thread, which libcurl started and which carries
+        // the name of the thread that started it, lives on until the
+        // resolver gives up; it runs none of our code.
+        EXPECT_LT(Clock::now() - start, UPDATE_STOP_WAIT) << "the lookup was left behind, not waited out";
+        EXPECT_EQ(latest_update(), std::nullopt);
+    });
+    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    EXPECT_TRUE(*passed);
 }
 
 // A check held where no stop reaches it. The unload waits its bound and no
