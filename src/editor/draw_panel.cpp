@@ -1,16 +1,16 @@
 #include "editor/draw_panel.h"
 
-#include "editor/drop_knob.h"
-#include "editor/fine_row.h"
-#include "editor/footswitch.h"
-#include "editor/header.h"
-#include "editor/input_selector.h"
-#include "editor/main_card.h"
-#include "editor/mix_card.h"
-#include "editor/mode_list.h"
-#include "editor/scope_display.h"
-#include "editor/tone_card.h"
-#include "editor/version_line.h"
+#include "editor/sections/drop_knob.h"
+#include "editor/sections/fine_row.h"
+#include "editor/sections/footswitch.h"
+#include "editor/sections/header.h"
+#include "editor/sections/input_selector.h"
+#include "editor/sections/main_card.h"
+#include "editor/sections/mix_card.h"
+#include "editor/sections/mode_list.h"
+#include "editor/sections/scope_display.h"
+#include "editor/sections/tone_card.h"
+#include "editor/sections/version_line.h"
 
 namespace qb {
 

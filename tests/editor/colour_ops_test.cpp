@@ -1,10 +1,10 @@
 // The editor's colour arithmetic and the texts it shows for each mode.
-#include "editor/colour_ops.h"
+#include "editor/widgets/colour_ops.h"
 
 #include <gtest/gtest.h>
 
-#include "editor/mode_texts.h"
-#include "editor/palette.h"
+#include "editor/sections/mode_texts.h"
+#include "editor/widgets/palette.h"
 
 using namespace qb;
 using gui::Colour;

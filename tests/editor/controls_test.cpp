@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/drop_knob.h"
-#include "editor/glow_disc.h"
-#include "editor/palette.h"
-#include "editor/wheel_steps.h"
+#include "editor/sections/drop_knob.h"
+#include "editor/widgets/glow_disc.h"
+#include "editor/widgets/palette.h"
+#include "editor/widgets/wheel_steps.h"
 #include "editor_instance.h"
 
 using namespace qb;

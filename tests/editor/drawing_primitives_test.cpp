@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "editor/card.h"
-#include "editor/scope_trace.h"
-#include "editor/text_job.h"
+#include "editor/widgets/card.h"
+#include "editor/widgets/scope_trace.h"
+#include "editor/widgets/text_job.h"
 #include "platform/window/egl_offscreen.h"
 #include "support/offscreen.h"
 

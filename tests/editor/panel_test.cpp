@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/product.h"
-#include "editor/colour_ops.h"
-#include "editor/header.h"
-#include "editor/palette.h"
+#include "editor/sections/header.h"
+#include "editor/widgets/colour_ops.h"
+#include "editor/widgets/palette.h"
 #include "editor_instance.h"
 
 using namespace qb;

@@ -1,6 +1,6 @@
 // The scope strip: its trigger, its automatic gain, and frames of silence,
 // a full-scale sine and samples that are not numbers.
-#include "editor/scope_display.h"
+#include "editor/sections/scope_display.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "editor/palette.h"
+#include "editor/widgets/palette.h"
 #include "editor_instance.h"
 
 using namespace qb;

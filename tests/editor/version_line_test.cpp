@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/colour_ops.h"
-#include "editor/version_line.h"
+#include "editor/sections/version_line.h"
+#include "editor/widgets/colour_ops.h"
 #include "editor_instance.h"
 #include "update_check/update_check.h"
 #include "update_check/update_slot.h"
