@@ -142,8 +142,9 @@ TEST(Library, LoadsAndUnloadsRepeatedlyWithInstancesInBetween) {
 
 // A host scans every plug-in it finds at start-up: loading this one, setting
 // it up and making an instance must not map the libraries that only a request
-// needs (libcurl and the forty it brings) into the host.
-TEST(Library, LoadingMapsNoLibraryThatOnlyTheUpdateCheckNeeds) {
+// (libcurl and the forty it brings) or a window (Xlib, libepoxy) needs into
+// the host.
+TEST(Library, LoadingMapsNoLibraryThatOnlyTheEditorOrTheUpdateCheckNeeds) {
     EXPECT_TRUE(test::passes_in_child([] {
         PluginLibrary lib(QB_PLUGIN_PATH);
         ASSERT_TRUE(lib.loaded()) << lib.error();
@@ -152,7 +153,9 @@ TEST(Library, LoadingMapsNoLibraryThatOnlyTheUpdateCheckNeeds) {
         ASSERT_TRUE(instance);
         ASSERT_TRUE(instance.activate(48000.0, 1, 256));
         std::ifstream maps("/proc/self/maps");
-        for (std::string line; std::getline(maps, line);) EXPECT_EQ(line.find("/libcurl"), std::string::npos) << line;
+        for (std::string line; std::getline(maps, line);)
+            for (const char* name : {"/libcurl", "/libX11", "/libepoxy"})
+                EXPECT_EQ(line.find(name), std::string::npos) << line;
     }));
 }
 
