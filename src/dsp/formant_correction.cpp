@@ -3,6 +3,7 @@
 
 #include "base/convert.h"
 #include "dsp/splice_shifter.h"
+#include "formant/correction_limiter.h"
 #include "formant/lpc_lattice.h"
 
 namespace qb {
@@ -12,7 +13,10 @@ namespace qb {
 // reads with the envelope that belonged to the position it reads. The partials
 // move down; the envelope stays where it was. Only the band above the 1 kHz
 // crossover takes the corrected signal: below it the predictor's order is
-// spent on single partials rather than on an envelope.
+// spent on single partials rather than on an envelope. That band is held
+// within a limit of the plain signal's high band (correction_limiter.h),
+// since at onsets, where the whitening and the recolouring disagree, the
+// recolouring alone can lift it many times over.
 //
 // Each channel's arithmetic is its own; running the channels in lanes only
 // shares the instructions. Nothing a channel computes here depends on the
@@ -153,11 +157,18 @@ void SpliceShifter::formant_prepare() {
         const Lanes4 y =
             keep_finite<FORMANT_GROUP>(st.synthesis_state, colour_stages(k, st.synthesis_state, residual), residual);
 
-        Lanes4 lp = section(xover_lp, &st.xover_state[0], plain);
+        // The low band of the plain signal (the idle lanes at rest); the high
+        // band of the corrected signal, and beside it that of the plain one,
+        // which the limiter measures the corrected band against.
+        Lanes4 lp = section(xover_lp, &st.xover_state[0], __builtin_shufflevector(plain, Lanes4{}, 0, 1, 4, 5));
         lp = section(xover_lp, &st.xover_state[2], lp);
-        Lanes4 hp = section(xover_hp, &st.xover_state[4], y);
+        Lanes4 hp = section(xover_hp, &st.xover_state[4], __builtin_shufflevector(y, plain, 0, 1, 4, 5));
         hp = section(xover_hp, &st.xover_state[6], hp);
-        const Lanes4 wet = plain + (lp + hp - plain) * mix;
+
+        st.band_levels = follow_peak(st.band_levels, hp, limiter_release);
+        const Lanes4 plain_levels = __builtin_shufflevector(st.band_levels, st.band_levels, 2, 3, 2, 3);
+        const Lanes4 limited = hp * correction_gain(st.band_levels, plain_levels);
+        const Lanes4 wet = plain + (lp + limited - plain) * mix;
         const std::size_t c0 = g * FORMANT_GROUP;
         formant_wet[c0] = wet[0];
         if (c0 + 1 < channels) formant_wet[c0 + 1] = wet[1];
