@@ -224,6 +224,43 @@ TEST(FormantCorrection, ModeChangesKeepThePathOnlyWhereItsDelayStays) {
     }
 }
 
+// One NaN or infinity reaching the shifter (the plug-in clears such samples
+// before, but the engine does not rely on it) is heard while the heads read
+// past it, as without the correction, and then the correction plays on:
+// nothing of it stays in a lattice, the crossover or the limiter, and the
+// other channel of the pair never notices.
+TEST(FormantCorrection, ANonFiniteSampleIsHeardOnlyWhileThePlainPathHearsIt) {
+    const std::size_t at = 12000;
+    for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic}) {
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << " " << bad);
+            auto plain = make_shifter(2, 48000.0f, mode);
+            auto s = make_shifter(2, 48000.0f, mode);
+            s->formant_target = 1.0f;
+            std::size_t plain_heard = 0, heard = 0;  // the last non-finite sample of channel 0
+            double differs = 0.0;
+            for (std::size_t i = 0; i < 30000; ++i) {
+                std::array<float, 2> x = stereo_sample(i);
+                if (i == at) x[0] = bad;
+                const float want = plain->process_channel(0, x[0]).wet;
+                plain->process_channel(1, x[1]);
+                const float got = s->process_channel(0, x[0]).wet;
+                ASSERT_TRUE(std::isfinite(s->process_channel(1, x[1]).wet)) << i;
+                if (!std::isfinite(want)) plain_heard = i;
+                if (!std::isfinite(got)) heard = i;
+                if (i >= 25000) differs = std::max(differs, static_cast<double>(std::fabs(got - want)));
+                plain->control_step(0.85f);
+                s->control_step(0.85f);
+            }
+            ASSERT_GT(plain_heard, at);
+            EXPECT_GT(heard, at);
+            EXPECT_LE(heard, plain_heard);
+            EXPECT_EQ(s->formant_mix, 1.0f);
+            EXPECT_GT(differs, 1e-3);  // still correcting
+        }
+    }
+}
+
 // Onsets where the whitening and the recolouring disagree: the envelope
 // changes faster than one analysis follows it. Each signal holds several
 // onsets, SEGMENT apart from LEAD on, past every mode's countdown and ramp.
