@@ -12,6 +12,7 @@
 
 #include "host/host_fixture.h"
 #include "host/offscreen_editor.h"
+#include "host/state_streams.h"
 #include "support/offline_update_check.h"
 #include "support/offscreen.h"
 #include "support/xvfb.h"
@@ -125,6 +126,12 @@ class GuiWindow : public ::testing::Test {
         return w;
     }
 
+    // Creates the instance's editor and embeds it in the parent window.
+    bool open_editor(const PluginInstance& p) {
+        const clap_window_t w = window();
+        return gui_of(p)->create(p.get(), "x11", false) && gui_of(p)->set_parent(p.get(), &w);
+    }
+
     std::vector<Window> children() { return testsupport::child_windows(display, parent); }
     std::vector<std::uint8_t> capture(Window w) { return testsupport::capture_window(display, w, 720, 424); }
 
@@ -227,9 +234,7 @@ TEST_F(GuiWindow, TheScreenShowsThePanelAndLogoAsTheOffscreenFrameDoes) {
     FakeHost host;
     PluginInstance p(library(), host);
     const auto* gui = gui_of(p);
-    ASSERT_TRUE(gui->create(p.get(), "x11", false));
-    const clap_window_t w = window();
-    ASSERT_TRUE(gui->set_parent(p.get(), &w));
+    ASSERT_TRUE(open_editor(p));
     ASSERT_TRUE(gui->show(p.get()));
     for (int i = 0; i < 3; ++i) p.tick();
     const auto kids = children();
@@ -266,6 +271,36 @@ TEST_F(GuiWindow, TheScreenShowsThePanelAndLogoAsTheOffscreenFrameDoes) {
     }
     EXPECT_LT(differing, 720 * 424 / 500);
     EXPECT_GT(logo, 100);
+}
+
+// The editor is not resizable: a project saved with another size (by an
+// older version, or written by hand) neither changes the size the host is
+// told nor asks the host for a resize, and the window stays as it is.
+TEST_F(GuiWindow, ALoadedEditorSizeLeavesTheFixedSizeAlone) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    ASSERT_TRUE(open_editor(p));
+    p.tick();
+    host.clear_calls();
+
+    MemoryIn in(framed(R"({"params":{},"fields":{"editor-state-v9":"{\"size\":[800,500]}"}})"));
+    ASSERT_TRUE(p.ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(p.get(), &in.stream));
+    p.tick();
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->get_size(p.get(), &width, &height));
+    EXPECT_EQ(width, 720u);
+    EXPECT_EQ(height, 424u);
+    EXPECT_TRUE(gui->set_size(p.get(), 720, 424));
+    EXPECT_FALSE(gui->set_size(p.get(), 800, 500));
+    for (const std::string& call : host.calls()) EXPECT_EQ(call.find("request_resize"), std::string::npos) << call;
+    const auto kids = children();
+    ASSERT_EQ(kids.size(), 1u);
+    XWindowAttributes attrs{};
+    ASSERT_TRUE(XGetWindowAttributes(display, kids[0], &attrs));
+    EXPECT_EQ(attrs.width, 720);
+    EXPECT_EQ(attrs.height, 424);
+    gui->destroy(p.get());
 }
 
 // Fifty openings and closings while the audio thread processes all along.
