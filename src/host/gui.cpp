@@ -87,17 +87,24 @@ bool CLAP_ABI gui_create(const clap_plugin_t* plugin, const char* api, bool is_f
 // The handle leaves the link under the lock and is released after it:
 // closing runs host callbacks (the timer and descriptor go, open gestures
 // end), and none of them may run under our lock.
+void close_embedded_window(ClapWrapper& w) {
+    std::shared_ptr<fw::EditorWindow> window;
+    {
+        std::lock_guard<std::mutex> lock(w.editor_link.editor_window_lock);
+        window = std::move(w.editor_link.editor_window);
+    }
+    window.reset();
+}
+
+void close_offscreen_window(ClapWrapper& w) {
+    std::shared_ptr<fw::OffscreenEditorWindow> win = std::move(w.editor_link.offscreen_window);
+    win.reset();
+}
+
 void CLAP_ABI gui_destroy(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
-    guarded_void([&] {
-        std::shared_ptr<fw::EditorWindow> window;
-        {
-            std::lock_guard<std::mutex> lock(w->editor_link.editor_window_lock);
-            window = std::move(w->editor_link.editor_window);
-        }
-        window.reset();
-    });
+    guarded_void([&] { close_embedded_window(*w); });
 }
 
 bool CLAP_ABI gui_set_scale(const clap_plugin_t*, double) noexcept { return false; }
@@ -279,10 +286,7 @@ bool CLAP_ABI offscreen_read_rgba(const clap_plugin_t* plugin, std::uint8_t* rgb
 void CLAP_ABI offscreen_close(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
-    guarded_void([&] {
-        std::shared_ptr<fw::OffscreenEditorWindow> win = std::move(w->editor_link.offscreen_window);
-        win.reset();
-    });
+    guarded_void([&] { close_offscreen_window(*w); });
 }
 
 constexpr qb_plugin_offscreen_editor_t OFFSCREEN_TABLE{offscreen_open, offscreen_frame, offscreen_read_rgba,
@@ -304,6 +308,11 @@ std::pair<std::uint32_t, std::uint32_t> editor_size(ClapWrapper& w) {
     const float scale = w.editor_link.editor_scale;
     return {round_half_away_u32(static_cast<double>(static_cast<float>(width) * scale)),
             round_half_away_u32(static_cast<double>(static_cast<float>(height) * scale))};
+}
+
+void close_editor_windows(ClapWrapper& w) noexcept {
+    guarded_void([&] { close_embedded_window(w); });
+    guarded_void([&] { close_offscreen_window(w); });
 }
 
 bool request_editor_resize(ClapWrapper& w) {

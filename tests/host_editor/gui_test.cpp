@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,6 +302,21 @@ TEST_F(GuiWindow, ALoadedEditorSizeLeavesTheFixedSizeAlone) {
     EXPECT_EQ(attrs.width, 720);
     EXPECT_EQ(attrs.height, 424);
     gui->destroy(p.get());
+}
+
+// A host that destroys the instance with its editor still open: the editor
+// closes first, as gui.destroy would close it, and leaves nothing behind.
+TEST_F(GuiWindow, DestroyingTheInstanceClosesAnOpenEditor) {
+    FakeHost host;
+    auto p = std::make_unique<PluginInstance>(library(), host);
+    ASSERT_TRUE(open_editor(*p));
+    p->tick();
+    ASSERT_EQ(children().size(), 1u);
+    p.reset();
+    EXPECT_TRUE(host.timers().empty());
+    EXPECT_TRUE(host.fds().empty());
+    EXPECT_TRUE(children().empty());
+    EXPECT_TRUE(host.off_main_thread_calls().empty());
 }
 
 // Fifty openings and closings while the audio thread processes all along.

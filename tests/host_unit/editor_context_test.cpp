@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,58 @@ TEST_F(EditorNotifications, ValueChangesReachTheEditorOnlyWhileAWindowIsOpen) {
     EXPECT_EQ(log, (std::vector<std::string>{"value mix 0.500000", "mod mix 0.250000", "all"}));
     std::lock_guard lock(wrapper->editor_link.editor_window_lock);
     wrapper->editor_link.editor_window.reset();
+}
+
+// Windows that hold their context, and with it the instance, as open editor
+// windows do, and say when they have closed.
+struct HeldWindow final : fw::EditorWindow {
+    std::shared_ptr<fw::EditorContext> context;
+    bool* closed;
+    HeldWindow(std::shared_ptr<fw::EditorContext> c, bool* flag) : context(std::move(c)), closed(flag) {}
+    ~HeldWindow() override { *closed = true; }
+    void on_timer(std::uint32_t) override {}
+    void on_fd(int) override {}
+};
+
+struct HeldOffscreenWindow final : fw::OffscreenEditorWindow {
+    std::shared_ptr<fw::EditorContext> context;
+    bool* closed;
+    HeldOffscreenWindow(std::shared_ptr<fw::EditorContext> c, bool* flag) : context(std::move(c)), closed(flag) {}
+    ~HeldOffscreenWindow() override { *closed = true; }
+    void frame(std::span<const fw::InputEvent>, double) override {}
+    std::uint32_t width() const override { return 720; }
+    std::uint32_t height() const override { return 424; }
+    std::vector<std::uint8_t> read_rgba() override { return {}; }
+    fw::CursorIcon cursor() const override { return fw::CursorIcon::Default; }
+    std::vector<std::string> take_url_requests() override { return {}; }
+};
+
+// A host may destroy an instance whose editor it never closed. The editor
+// closes first, as gui.destroy would, and takes its hold on the instance
+// with it, so the instance goes too.
+TEST(EditorOnDestroy, DestroyClosesAnOpenEditorAndFreesTheInstance) {
+    for (const bool offscreen : {false, true}) {
+        SCOPED_TRACE(offscreen ? "window without a screen" : "embedded window");
+        ResizeHost host;
+        std::shared_ptr<ClapWrapper> wrapper = ClapWrapper::create(&host.host);
+        const clap_plugin_t* plugin = wrapper->clap();
+        ASSERT_TRUE(plugin->init(plugin));
+        bool closed = false;
+        auto context = std::make_shared<HostEditorContext>(wrapper);
+        context->begin_gesture(wrapper->params->mix);  // a drag in progress
+        if (offscreen) {
+            wrapper->editor_link.offscreen_window = std::make_shared<HeldOffscreenWindow>(std::move(context), &closed);
+        } else {
+            std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+            wrapper->editor_link.editor_window = std::make_shared<HeldWindow>(std::move(context), &closed);
+        }
+        const std::weak_ptr<ClapWrapper> instance = wrapper;
+        wrapper.reset();
+
+        plugin->destroy(plugin);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(instance.expired());
+    }
 }
 
 }  // namespace
