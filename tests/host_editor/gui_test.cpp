@@ -3,6 +3,7 @@
 // timer and events from its descriptor watch, and through the plug-in's
 // offscreen extension.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cmath>
@@ -317,6 +318,41 @@ TEST_F(GuiWindow, DestroyingTheInstanceClosesAnOpenEditor) {
     EXPECT_TRUE(host.fds().empty());
     EXPECT_TRUE(children().empty());
     EXPECT_TRUE(host.off_main_thread_calls().empty());
+}
+
+// The host's window may go before the host closes the editor. The editor's
+// descriptor stays registered until gui.destroy, and the host reports it as
+// long as it is readable, so the editor must go on reading its connection:
+// one later event (here the MappingNotify every client gets) would otherwise
+// keep the host calling on_fd without end.
+TEST_F(GuiWindow, TheConnectionIsStillReadAfterTheHostsWindowWentFirst) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    ASSERT_TRUE(open_editor(p));
+    p.tick();
+    ASSERT_EQ(host.fds().size(), 1u);
+    const int fd = host.fds()[0];
+    // Waits for the X server's news; the bound is only there to end a
+    // broken run.
+    const auto readable = [fd](int timeout_ms) {
+        pollfd pfd{fd, POLLIN, 0};
+        return poll(&pfd, 1, timeout_ms) > 0 && (pfd.revents & POLLIN) != 0;
+    };
+
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    ASSERT_TRUE(readable(10000));
+    p.tick();  // the editor hears that its window is gone
+
+    unsigned char map[256];
+    const int buttons = XGetPointerMapping(display, map, 256);
+    ASSERT_EQ(XSetPointerMapping(display, map, buttons), MappingSuccess);
+    XSync(display, False);
+    ASSERT_TRUE(readable(10000));
+    p.tick();
+    EXPECT_FALSE(readable(0)) << "the event is still waiting on the connection";
+    gui_of(p)->destroy(p.get());
+    EXPECT_TRUE(host.fds().empty());
 }
 
 // Fifty openings and closings while the audio thread processes all along.

@@ -317,10 +317,13 @@ void X11Window::set_keyboard(bool focused) {
 
 void X11Window::pump_events() {
     Impl& d = *impl_;
-    while (alive_ && XPending(d.display) > 0) {
+    // Read to the end also once the window is gone: the host reports the
+    // descriptor for as long as anything waits on it (the notification is
+    // level-triggered), and it stays registered until the window closes.
+    while (XPending(d.display) > 0) {
         XEvent ev;
         XNextEvent(d.display, &ev);
-        if (ev.xany.window != window_) continue;
+        if (!alive_ || ev.xany.window != window_) continue;
         switch (ev.type) {
             case MotionNotify:
                 runner_.queue_input(
