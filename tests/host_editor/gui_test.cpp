@@ -355,6 +355,47 @@ TEST_F(GuiWindow, TheConnectionIsStillReadAfterTheHostsWindowWentFirst) {
     EXPECT_TRUE(host.fds().empty());
 }
 
+// Hidden, the window is unmapped and gives back the host's timer, so no
+// frame is drawn; shown, it is mapped and draws again.
+TEST_F(GuiWindow, HideUnmapsAndStopsFramesAndShowDrawsAgain) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    ASSERT_TRUE(open_editor(p));
+    p.tick();
+    const auto kids = children();
+    ASSERT_EQ(kids.size(), 1u);
+    const auto map_state = [&] {
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(display, kids[0], &attrs);
+        return attrs.map_state;
+    };
+    const auto logo_pixels = [&] {
+        const auto screen = capture(kids[0]);
+        int n = 0;
+        for (std::uint32_t y = 0; y < 40; ++y)
+            for (std::uint32_t x = 0; x < 110; ++x) n += testsupport::pixel_at(screen, 720, x, y).g > 150;
+        return n;
+    };
+    EXPECT_EQ(map_state(), IsViewable);
+
+    for (int twice = 0; twice < 2; ++twice) EXPECT_TRUE(gui->hide(p.get()));
+    EXPECT_EQ(map_state(), IsUnmapped);
+    EXPECT_TRUE(host.timers().empty());
+    p.tick();
+
+    for (int twice = 0; twice < 2; ++twice) EXPECT_TRUE(gui->show(p.get()));
+    EXPECT_EQ(map_state(), IsViewable);
+    EXPECT_EQ(host.timers().size(), 1u);
+    for (int i = 0; i < 3; ++i) p.tick();
+    EXPECT_GT(logo_pixels(), 100);
+
+    gui->destroy(p.get());
+    EXPECT_FALSE(gui->show(p.get()));
+    EXPECT_FALSE(gui->hide(p.get()));
+    EXPECT_TRUE(host.timers().empty());
+}
+
 // Fifty openings and closings while the audio thread processes all along.
 TEST_F(GuiWindow, OpensAndClosesFiftyTimesWhileProcessing) {
     FakeHost host;

@@ -193,6 +193,7 @@ struct HeldWindow final : fw::EditorWindow {
     ~HeldWindow() override { *closed = true; }
     void on_timer(std::uint32_t) override {}
     void on_fd(int) override {}
+    bool set_visible(bool) override { return true; }
 };
 
 struct HeldOffscreenWindow final : fw::OffscreenEditorWindow {
