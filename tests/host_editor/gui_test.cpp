@@ -106,6 +106,51 @@ TEST(GuiClicks, InputAndModeChoicesReachTheHostAsOneGestureEach) {
     EXPECT_EQ(testsupport::pixel_at(px, 720, 37, 337), (Rgba{168, 140, 255, 255})) << "the HQ row's bar";
 }
 
+// The mix slider dragged, resting on one spot, with the wheel turned during
+// the drag: the host sees one gesture with each value once, never a second
+// begin inside it or an end in its middle.
+TEST(GuiDrag, TheWheelDuringADragJoinsItsGestureAndRestingSendsNothingMore) {
+    testsupport::keep_update_check_offline();
+    testsupport::use_surfaceless_egl();
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* off = p.ext<qb_plugin_offscreen_editor_t>(QB_EXT_OFFSCREEN_EDITOR);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(off->open(p.get(), &width, &height));
+    using Frame = std::vector<qb_offscreen_event_t>;
+    const auto at = [](float x) { return qb_offscreen_event_t{QB_OFFSCREEN_POINTER_MOVED, x, 140.0f, 0, 0, 0}; };
+    const auto button = [](float x, bool down) {
+        return qb_offscreen_event_t{QB_OFFSCREEN_BUTTON, x, 140.0f, 0, down ? 1u : 0u, 0};
+    };
+    const qb_offscreen_event_t wheel_up{QB_OFFSCREEN_WHEEL, 0.0f, 40.0f, 0, 0, 0};
+    // 590 is 50 % on the slider, 632 is 75 %.
+    const Frame frames[] = {{},
+                            {at(590.0f), button(590.0f, true)},
+                            {at(632.0f)},
+                            {at(632.0f)},
+                            {at(632.0f), wheel_up},
+                            {at(632.0f)},
+                            {at(632.0f)},
+                            {button(632.0f, false)}};
+    double t = 0.0;
+    for (const Frame& f : frames)
+        ASSERT_TRUE(off->frame(p.get(), f.data(), static_cast<std::uint32_t>(f.size()), t += 0.015));
+    off->close(p.get());
+
+    OutputEvents out;
+    p.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->flush(p.get(), nullptr, out.clap());
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < out.events().size(); ++i) {
+        const auto& header = out.at<clap_event_header_t>(i);
+        EXPECT_EQ(out.at<clap_event_param_gesture_t>(i).param_id, MIX_ID);
+        if (header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) got.push_back("begin");
+        if (header.type == CLAP_EVENT_PARAM_GESTURE_END) got.push_back("end");
+        if (header.type == CLAP_EVENT_PARAM_VALUE)
+            got.push_back(testing::PrintToString(static_cast<float>(out.at<clap_event_param_value_t>(i).value)));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"begin", "0.75", "0.77", "0.75", "end"}));
+}
+
 class GuiWindow : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -115,6 +115,74 @@ TEST_F(EditorContextTest, AContextThatGoesMidGestureEndsIt) {
     EXPECT_EQ(events[5].param_id, wrapper->ids.clap_id_by_text_id.at("mix"));
 }
 
+// The host sees one gesture per parameter at a time, whatever the controls
+// do: a begin on a parameter whose gesture is open (the wheel turned during a
+// drag) joins that gesture, and a value the gesture has just sent is not sent
+// again (a drag resting on one spot).
+TEST_F(EditorContextTest, NestedGesturesJoinTheOpenOneAndRepeatedValuesAreNotSent) {
+    DownTunerParams& p = *wrapper->params;
+    struct Step {
+        char op;  // 'b'egin, 'v'alue, 'e'nd
+        fw::Param* param;
+        float normalized = 0.0f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::string queued;
+    };
+    const Case cases[] = {
+        {"the wheel during a drag",
+         {{'b', &p.mix},
+          {'v', &p.mix, 0.44f},
+          {'b', &p.mix},
+          {'v', &p.mix, 0.46f},
+          {'e', &p.mix},
+          {'v', &p.mix, 0.44f},
+          {'e', &p.mix}},
+         "B mix, V mix 0.44, V mix 0.46, V mix 0.44, E mix"},
+        {"a drag resting on one spot",
+         {{'b', &p.mix}, {'v', &p.mix, 0.75f}, {'v', &p.mix, 0.75f}, {'v', &p.mix, 0.75f}, {'e', &p.mix}},
+         "B mix, V mix 0.75, E mix"},
+        {"a value back to an earlier one",
+         {{'b', &p.mix}, {'v', &p.mix, 0.5f}, {'v', &p.mix, 0.6f}, {'v', &p.mix, 0.5f}, {'e', &p.mix}},
+         "B mix, V mix 0.5, V mix 0.6, V mix 0.5, E mix"},
+        {"two normalised values of one step",
+         {{'b', &p.drop}, {'v', &p.drop, 3.0f / 7.0f}, {'v', &p.drop, 3.0f / 7.0f + 0.01f}, {'e', &p.drop}},
+         "B drop, V drop 3, E drop"},
+        {"each new gesture sends its value",
+         {{'b', &p.mix}, {'v', &p.mix, 0.5f}, {'e', &p.mix}, {'b', &p.mix}, {'v', &p.mix, 0.5f}, {'e', &p.mix}},
+         "B mix, V mix 0.5, E mix, B mix, V mix 0.5, E mix"},
+        {"gestures on two parameters at once",
+         {{'b', &p.mix}, {'b', &p.fine}, {'v', &p.fine, 0.5f}, {'e', &p.mix}, {'e', &p.fine}},
+         "B mix, B fine, V fine 0.5, E mix, E fine"},
+        {"an end without its begin", {{'e', &p.mix}, {'v', &p.mix, 0.5f}}, "V mix 0.5"},
+        {"closed inside a nested gesture",
+         {{'b', &p.mix}, {'b', &p.mix}, {'v', &p.mix, 0.3f}},
+         "B mix, V mix 0.3, E mix"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ctx = std::make_shared<HostEditorContext>(wrapper);
+        for (const Step& s : c.steps) {
+            if (s.op == 'b') ctx->begin_gesture(*s.param);
+            if (s.op == 'v') ctx->set_normalized(*s.param, s.normalized);
+            if (s.op == 'e') ctx->end_gesture(*s.param);
+        }
+        ctx.reset();  // the window closes
+        std::string got;
+        for (const ParamGestureEvent& e : drain()) {
+            const std::string id = wrapper->ids.text_id_by_clap_id.at(e.param_id);
+            if (!got.empty()) got += ", ";
+            got += e.kind == GestureKind::GestureBegin ? "B " + id
+                   : e.kind == GestureKind::GestureEnd
+                       ? "E " + id
+                       : "V " + id + " " + testing::PrintToString(static_cast<float>(e.value));
+        }
+        EXPECT_EQ(got, c.queued);
+    }
+}
+
 TEST_F(EditorContextTest, ResizeRequestsCarryTheEditorsSize) {
     if (!QB_EDITOR) GTEST_SKIP() << "a build without the editor has no editor object to size";
     auto ctx = std::make_shared<HostEditorContext>(wrapper);
