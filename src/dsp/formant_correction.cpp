@@ -3,6 +3,7 @@
 
 #include "base/convert.h"
 #include "dsp/splice_shifter.h"
+#include "formant/correction_limiter.h"
 #include "formant/lpc_lattice.h"
 
 namespace qb {
@@ -12,7 +13,10 @@ namespace qb {
 // reads with the envelope that belonged to the position it reads. The partials
 // move down; the envelope stays where it was. Only the band above the 1 kHz
 // crossover takes the corrected signal: below it the predictor's order is
-// spent on single partials rather than on an envelope.
+// spent on single partials rather than on an envelope. That band is held
+// within a limit of the plain signal's high band (correction_limiter.h),
+// since at onsets, where the whitening and the recolouring disagree, the
+// recolouring alone can lift it many times over.
 //
 // Each channel's arithmetic is its own; running the channels in lanes only
 // shares the instructions. Nothing a channel computes here depends on the
@@ -53,17 +57,36 @@ inline Lanes4 read_lanes(const InterpTaps& taps, const LaneRings& r, std::uint64
     return acc;
 }
 
+// True when every lane of every vector is a number and finite. A finite
+// value less itself is 0, anything else gives NaN, and a NaN survives the
+// sum of the lanes: one comparison, true nearly always.
+template <class... V>
+inline bool all_finite(V... v) {
+    Lanes4 z = ((v - v) + ...);
+    z += __builtin_shufflevector(z, z, 2, 3, 0, 1);
+    z += __builtin_shufflevector(z, z, 1, 0, 3, 2);
+    return z[0] == 0.0f;
+}
+
 // Lanes of a lattice's output that did not stay finite take the lattice's
-// input and restart their states; the whole check is one comparison when,
-// as nearly always, every lane is finite.
+// input and restart their states. (Lanes 2 and 3 only carry zeros here.)
 template <std::size_t N>
 inline Lanes4 keep_finite(LatticeStates<Lanes4>& state, Lanes4 out, Lanes4 in) {
-    const Lanes4 zero_if_finite = out - out;  // NaN for an infinite or NaN lane
-    bool finite = true;
-    for (std::size_t i = 0; i < N; ++i) finite = finite && zero_if_finite[i] == 0.0f;
-    if (finite) return out;
+    if (all_finite(out)) return out;
     for (std::size_t i = 0; i < N; ++i) out[i] = finite_or_restart(state, out[i], in[i], i);
     return out;
+}
+
+// Channel `lane` of a group whose crossover went non-finite (its heads read a
+// NaN or an infinity) starts its crossover and its levels again from rest,
+// as the lattices do, instead of keeping the NaN in their states for good.
+inline void restart_band_states(ChannelFormantState& st, std::size_t lane) {
+    for (Lanes4& z : st.xover_state) {
+        z[lane] = 0.0f;
+        z[lane + 2] = 0.0f;
+    }
+    st.band_levels[lane] = 0.0f;
+    st.band_levels[lane + 2] = 0.0f;
 }
 
 }  // namespace
@@ -153,11 +176,25 @@ void SpliceShifter::formant_prepare() {
         const Lanes4 y =
             keep_finite<FORMANT_GROUP>(st.synthesis_state, colour_stages(k, st.synthesis_state, residual), residual);
 
-        Lanes4 lp = section(xover_lp, &st.xover_state[0], plain);
+        // The low band of the plain signal (the idle lanes at rest); the high
+        // band of the corrected signal, and beside it that of the plain one,
+        // which the limiter measures the corrected band against.
+        Lanes4 lp = section(xover_lp, &st.xover_state[0], __builtin_shufflevector(plain, Lanes4{}, 0, 1, 4, 5));
         lp = section(xover_lp, &st.xover_state[2], lp);
-        Lanes4 hp = section(xover_hp, &st.xover_state[4], y);
+        Lanes4 hp = section(xover_hp, &st.xover_state[4], __builtin_shufflevector(y, plain, 0, 1, 4, 5));
         hp = section(xover_hp, &st.xover_state[6], hp);
-        const Lanes4 wet = plain + (lp + hp - plain) * mix;
+
+        st.band_levels = follow_peak(st.band_levels, hp, limiter_release);
+        const Lanes4 plain_levels = __builtin_shufflevector(st.band_levels, st.band_levels, 2, 3, 2, 3);
+        const Lanes4 limited = hp * correction_gain(st.band_levels, plain_levels);
+        Lanes4 wet = plain + (lp + limited - plain) * mix;
+        if (!all_finite(lp, hp)) {
+            for (std::size_t i = 0; i < FORMANT_GROUP; ++i) {
+                if (all_finite(Lanes4{lp[i], hp[i], hp[i + 2], 0.0f})) continue;
+                restart_band_states(st, i);
+                wet[i] = plain[i];
+            }
+        }
         const std::size_t c0 = g * FORMANT_GROUP;
         formant_wet[c0] = wet[0];
         if (c0 + 1 < channels) formant_wet[c0 + 1] = wet[1];

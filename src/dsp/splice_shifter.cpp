@@ -7,6 +7,7 @@
 #include "base/convert.h"
 #include "base/max_number.h"
 #include "base/pi.h"
+#include "formant/correction_limiter.h"
 
 namespace qb {
 
@@ -29,6 +30,7 @@ SpliceShifter::SpliceShifter() {
     aa_coeffs = anti_alias_lowpass(sample_rate, 4);
     xover_lp = butterworth_lowpass(crossover_w(sample_rate));
     xover_hp = butterworth_highpass(crossover_w(sample_rate));
+    limiter_release = correction_limiter_release(sample_rate);
 }
 
 void SpliceShifter::write_timings(const ModeTimings& t) {
@@ -97,6 +99,7 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
 
     xover_lp = butterworth_lowpass(crossover_w(rate));
     xover_hp = butterworth_highpass(crossover_w(rate));
+    limiter_release = correction_limiter_release(rate);
 
     write_timings(mode_timings(EngineMode::Studio, rate));
     heads_idle = false;
@@ -168,6 +171,7 @@ void SpliceShifter::apply_mode(EngineMode mode) {
         for (ChannelFormantState& st : channel_formant) {
             st.synthesis_state = {};
             st.xover_state = {};
+            st.band_levels = Lanes4{};
         }
     }
 }

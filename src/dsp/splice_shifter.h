@@ -240,6 +240,7 @@ struct SpliceShifter {
     // every channel's input before storing the history.
     std::vector<float> formant_wet;         // per channel, for the sample prepared
     std::uint64_t formant_prepared_at = 0;  // write_pos of that sample; 0: none
+    float limiter_release = 1.0f;           // per-sample fall of the limiter's levels
     void formant_whiten_and_store();
     void formant_control();
     float formant_channel(std::size_t channel);

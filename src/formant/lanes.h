@@ -10,4 +10,9 @@ using Lanes4 = float __attribute__((vector_size(16)));
 
 inline Lanes4 broadcast(float v) { return Lanes4{v, v, v, v}; }
 
+// v in the shape of `like`: itself for a float, in every lane for Lanes4, so
+// one template serves a single filter and several side by side.
+inline float splat(float v, float /*like*/) { return v; }
+inline Lanes4 splat(float v, Lanes4 /*like*/) { return broadcast(v); }
+
 }  // namespace qb

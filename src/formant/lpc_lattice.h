@@ -14,11 +14,6 @@ template <class T>
 using LatticeStates = std::array<T, LPC_ORDER>;
 using LatticeState = LatticeStates<float>;
 
-namespace lattice_detail {
-inline float coeff(float k, float) { return k; }
-inline Lanes4 coeff(float k, Lanes4) { return broadcast(k); }
-}  // namespace lattice_detail
-
 // Whitening lattice (all-zero): removes the envelope that the reflection
 // coefficients describe and returns the residual.
 template <class T>
@@ -27,7 +22,7 @@ inline T whiten_stages(const ReflectionCoeffs& k, LatticeStates<T>& state, T s) 
     T b = s;
 #pragma GCC unroll 16
     for (std::size_t m = 0; m < LPC_ORDER; ++m) {
-        const T km = lattice_detail::coeff(k[m], s);
+        const T km = splat(k[m], s);
         const T a = state[m];
         const T next_b = a + km * f;
         f = f + km * a;
@@ -42,11 +37,11 @@ inline T whiten_stages(const ReflectionCoeffs& k, LatticeStates<T>& state, T s) 
 template <class T>
 inline T colour_stages(const ReflectionCoeffs& k, LatticeStates<T>& state, T r) {
     // The last stage first; its backward value has no use.
-    T f = r - lattice_detail::coeff(k[LPC_ORDER - 1], r) * state[LPC_ORDER - 1];
+    T f = r - splat(k[LPC_ORDER - 1], r) * state[LPC_ORDER - 1];
 #pragma GCC unroll 16
     for (std::size_t i = 1; i < LPC_ORDER; ++i) {
         const std::size_t m = LPC_ORDER - 1 - i;
-        const T km = lattice_detail::coeff(k[m], r);
+        const T km = splat(k[m], r);
         f = f - km * state[m];
         state[m + 1] = state[m] + km * f;
     }

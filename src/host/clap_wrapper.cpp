@@ -29,6 +29,10 @@ bool CLAP_ABI clap_init(const clap_plugin_t* plugin) noexcept {
 void CLAP_ABI clap_destroy(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
+    // An editor the host left open holds the instance through its context
+    // and keeps the host's timer and descriptor and a window inside the
+    // host's: it closes first, as gui.destroy would close it.
+    close_editor_windows(*w);
     guarded_void([&] {
         // Move the reference out first: releasing it may free the wrapper,
         // and with it the member that held it.

@@ -23,9 +23,8 @@ std::optional<std::uint32_t> clap_id_of(const ClapWrapper& w, const fw::Param& p
 }  // namespace
 
 HostEditorContext::~HostEditorContext() {
-    for (const auto& [id, count] : open_)
-        for (int i = 0; i < count; ++i)
-            queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureEnd, id, 0.0});
+    for (const auto& [id, gesture] : open_)
+        queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureEnd, id, 0.0});
 }
 
 bool HostEditorContext::request_resize() { return request_editor_resize(*wrapper_); }
@@ -33,7 +32,7 @@ bool HostEditorContext::request_resize() { return request_editor_resize(*wrapper
 void HostEditorContext::begin_gesture(const fw::Param& param) {
     const auto id = clap_id_of(*wrapper_, param);
     if (!id) return;
-    ++open_[*id];
+    if (open_[*id].depth++ > 0) return;
     queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureBegin, *id, 0.0});
 }
 
@@ -45,6 +44,10 @@ void HostEditorContext::set_normalized(const fw::Param& param, float normalized)
         const double s = static_cast<double>(steps);
         value = std::isnan(value) ? 0.0 : std::clamp(std::round(value * s), 0.0, s);
     }
+    if (const auto it = open_.find(*id); it != open_.end()) {
+        if (it->second.last == value) return;
+        it->second.last = value;
+    }
     queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureValue, *id, value});
 }
 
@@ -52,7 +55,8 @@ void HostEditorContext::end_gesture(const fw::Param& param) {
     const auto id = clap_id_of(*wrapper_, param);
     if (!id) return;
     const auto it = open_.find(*id);
-    if (it != open_.end() && --it->second == 0) open_.erase(it);
+    if (it == open_.end() || --it->second.depth > 0) return;
+    open_.erase(it);
     queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureEnd, *id, 0.0});
 }
 

@@ -87,17 +87,24 @@ bool CLAP_ABI gui_create(const clap_plugin_t* plugin, const char* api, bool is_f
 // The handle leaves the link under the lock and is released after it:
 // closing runs host callbacks (the timer and descriptor go, open gestures
 // end), and none of them may run under our lock.
+void close_embedded_window(ClapWrapper& w) {
+    std::shared_ptr<fw::EditorWindow> window;
+    {
+        std::lock_guard<std::mutex> lock(w.editor_link.editor_window_lock);
+        window = std::move(w.editor_link.editor_window);
+    }
+    window.reset();
+}
+
+void close_offscreen_window(ClapWrapper& w) {
+    std::shared_ptr<fw::OffscreenEditorWindow> win = std::move(w.editor_link.offscreen_window);
+    win.reset();
+}
+
 void CLAP_ABI gui_destroy(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
-    guarded_void([&] {
-        std::shared_ptr<fw::EditorWindow> window;
-        {
-            std::lock_guard<std::mutex> lock(w->editor_link.editor_window_lock);
-            window = std::move(w->editor_link.editor_window);
-        }
-        window.reset();
-    });
+    guarded_void([&] { close_embedded_window(*w); });
 }
 
 bool CLAP_ABI gui_set_scale(const clap_plugin_t*, double) noexcept { return false; }
@@ -164,21 +171,6 @@ bool CLAP_ABI gui_set_transient(const clap_plugin_t*, const clap_window_t*) noex
 
 void CLAP_ABI gui_suggest_title(const clap_plugin_t*, const char*) noexcept {}
 
-// The embedded window shows from set_parent on; a host may take false as
-// "could not show", so an open window answers true.
-bool CLAP_ABI gui_show(const clap_plugin_t* plugin) noexcept {
-    ClapWrapper* w = ClapWrapper::from(plugin);
-    return w && guarded(false, [&] { return w->editor_link.window_open(); });
-}
-
-bool CLAP_ABI gui_hide(const clap_plugin_t* plugin) noexcept { return gui_show(plugin); }
-
-constexpr clap_plugin_gui_t GUI_TABLE = {
-    gui_is_api_supported, gui_get_preferred_api, gui_create,           gui_destroy,     gui_set_scale,
-    gui_get_size,         gui_can_resize,        gui_get_resize_hints, gui_adjust_size, gui_set_size,
-    gui_set_parent,       gui_set_transient,     gui_suggest_title,    gui_show,        gui_hide,
-};
-
 // A frame runs on a copy of the window's handle taken under the lock, so the
 // host may be called from the frame (gestures ask it to flush) without our
 // lock held, and a destroy during the frame closes the window only after it.
@@ -186,6 +178,29 @@ std::shared_ptr<fw::EditorWindow> open_window(ClapWrapper& w) {
     std::lock_guard<std::mutex> lock(w.editor_link.editor_window_lock);
     return w.editor_link.editor_window;
 }
+
+// The embedded window shows from set_parent on. Hidden, it is unmapped and
+// gives the host's timer back, so it draws nothing until shown again. The
+// window's copy is used outside the lock: showing registers the timer, and
+// the host may call back into the plug-in from there.
+bool set_editor_visible(const clap_plugin_t* plugin, bool visible) noexcept {
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w) return false;
+    return guarded(false, [&] {
+        const std::shared_ptr<fw::EditorWindow> window = open_window(*w);
+        return window && window->set_visible(visible);
+    });
+}
+
+bool CLAP_ABI gui_show(const clap_plugin_t* plugin) noexcept { return set_editor_visible(plugin, true); }
+
+bool CLAP_ABI gui_hide(const clap_plugin_t* plugin) noexcept { return set_editor_visible(plugin, false); }
+
+constexpr clap_plugin_gui_t GUI_TABLE = {
+    gui_is_api_supported, gui_get_preferred_api, gui_create,           gui_destroy,     gui_set_scale,
+    gui_get_size,         gui_can_resize,        gui_get_resize_hints, gui_adjust_size, gui_set_size,
+    gui_set_parent,       gui_set_transient,     gui_suggest_title,    gui_show,        gui_hide,
+};
 
 void CLAP_ABI on_timer(const clap_plugin_t* plugin, clap_id timer_id) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
@@ -279,10 +294,7 @@ bool CLAP_ABI offscreen_read_rgba(const clap_plugin_t* plugin, std::uint8_t* rgb
 void CLAP_ABI offscreen_close(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
-    guarded_void([&] {
-        std::shared_ptr<fw::OffscreenEditorWindow> win = std::move(w->editor_link.offscreen_window);
-        win.reset();
-    });
+    guarded_void([&] { close_offscreen_window(*w); });
 }
 
 constexpr qb_plugin_offscreen_editor_t OFFSCREEN_TABLE{offscreen_open, offscreen_frame, offscreen_read_rgba,
@@ -304,6 +316,11 @@ std::pair<std::uint32_t, std::uint32_t> editor_size(ClapWrapper& w) {
     const float scale = w.editor_link.editor_scale;
     return {round_half_away_u32(static_cast<double>(static_cast<float>(width) * scale)),
             round_half_away_u32(static_cast<double>(static_cast<float>(height) * scale))};
+}
+
+void close_editor_windows(ClapWrapper& w) noexcept {
+    guarded_void([&] { close_embedded_window(w); });
+    guarded_void([&] { close_offscreen_window(w); });
 }
 
 bool request_editor_resize(ClapWrapper& w) {

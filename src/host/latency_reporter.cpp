@@ -28,10 +28,11 @@ void LatencyReporter::announce() noexcept {
     dropped_.store(false);
     if (!unannounced_.load()) return;
     const HostLink& link = owner_.host_link;
-    if (!link.host_latency) return;
     if (activating_.load()) {
+        // A host without the extension reads the latency as it activates
+        // the plug-in; for it the activation alone settles the change.
         unannounced_.store(false);
-        if (link.host_latency->changed) link.host_latency->changed(link.host);
+        if (link.host_latency && link.host_latency->changed) link.host_latency->changed(link.host);
     } else if (active_.load()) {
         // Still unannounced: the restart's activation tells the host.
         link.request_restart();

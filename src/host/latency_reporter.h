@@ -4,12 +4,14 @@
 //
 // CLAP lets a plug-in call latency.changed only while the host activates it;
 // an active plug-in must ask for a restart instead, and the host reads the
-// latency again when it activates the plug-in anew. So a change counts as
-// unannounced from the moment the stored latency moves until an activation
-// has told the host with latency.changed. A restart request does not settle
-// it: the restart's activation finds the stored latency already equal to the
-// new one and would otherwise stay silent, leaving the host compensating the
-// old figure.
+// latency again when it activates the plug-in anew. request_restart is part
+// of every host record, so the restart is asked for whether or not the host
+// offers the latency extension. A change counts as unannounced from the
+// moment the stored latency moves until an activation has told the host with
+// latency.changed, or, for a host without that extension, until an
+// activation at all. A restart request does not settle it: the restart's
+// activation finds the stored latency already equal to the new one and would
+// otherwise stay silent, leaving the host compensating the old figure.
 //
 // Any thread reports a latency (the audio thread when an engine switch
 // finishes, the main thread after initialize); only the main thread talks to

@@ -9,7 +9,6 @@
 
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
-#include "host/gui.h"
 #include "platform/framework/flush_to_zero.h"
 
 namespace qb {
@@ -66,7 +65,6 @@ const clap_plugin_state_t* state_table() noexcept { return &STATE_TABLE; }
 
 void prepare_state(ClapWrapper& w, PreparedState& prepared) {
     const SavedState& state = prepared.state;
-    prepared.editor_size = DownTunerParams::editor_size_in({state.fields.begin(), state.fields.end()});
     const std::optional<StreamConfig> config = w.stream.stream_config.load();
     if (!config) {
         prepared.engines.reset();
@@ -93,7 +91,6 @@ void apply_prepared_state(ClapWrapper& w, PreparedState& prepared) noexcept {
         // smoothers of an activated instance jump instead of gliding.
         restore_values(
             prepared.state, [&w](const std::string& id) { return w.ids.find(id); }, config);
-        if (const auto& size = prepared.editor_size) w.params->editor_state->set_size(size->first, size->second);
 
         // Before the first activation there are no engines to rebuild; the
         // next activation builds them for the loaded mode.
@@ -108,15 +105,15 @@ void apply_prepared_state(ClapWrapper& w, PreparedState& prepared) noexcept {
             w.latency.finish_init_context(context);
         }
 
+        // The editor keeps its one size whatever the state holds, so an open
+        // window has no resize to ask for.
         post_main_thread_task(w, MainThreadTask{TaskKind::AllValuesChanged, 0, 0.0f});
-        // An open window is asked to fit the restored size.
-        if (w.editor_link.window_open()) request_editor_resize(w);
     });
 }
 
 bool apply_state(ClapWrapper& w, SavedState state) noexcept {
     return guarded(false, [&] {
-        PreparedState prepared{std::move(state), std::nullopt, nullptr};
+        PreparedState prepared{std::move(state), nullptr};
         prepare_state(w, prepared);
         apply_prepared_state(w, prepared);
         // The engines that were replaced go here, off the plug-in lock.
@@ -125,7 +122,7 @@ bool apply_state(ClapWrapper& w, SavedState state) noexcept {
 }
 
 void set_state_from_editor(ClapWrapper& w, SavedState state) {
-    auto prepared = std::make_unique<PreparedState>(PreparedState{std::move(state), std::nullopt, nullptr});
+    auto prepared = std::make_unique<PreparedState>(PreparedState{std::move(state), nullptr});
     for (;;) {
         if (!w.stream.processing.load()) {
             apply_state(w, std::move(prepared->state));

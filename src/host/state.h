@@ -9,28 +9,27 @@ namespace qb {
 
 class ClapWrapper;
 
-// Sets the parameters and the editor size from a parsed state; once the
-// instance has been activated, rebuilds the engines for the new values and
-// exchanges them in under the plug-in lock, with the plug-in reset, and
-// reports a changed latency. Posts AllValuesChanged and, with the editor
-// open, asks the host to fit the window. True unless memory ran out while
-// the engines were built; the instance is then as it was.
+// Sets the parameters from a parsed state (the editor keeps its one size,
+// whatever size the state holds); once the instance has been activated,
+// rebuilds the engines for the new values and exchanges them in under the
+// plug-in lock, with the plug-in reset, and reports a changed latency. Posts
+// AllValuesChanged. True unless memory ran out while the engines were built;
+// the instance is then as it was.
 // Must not be called with the plug-in lock held.
 bool apply_state(ClapWrapper& wrapper, SavedState state) noexcept;
 
-// The allocating half of a load: reads the editor size and, once the
-// instance has been activated, builds the engines for the stream settings in
-// force and the values the state will leave. Engines that already fit those
-// settings are kept.
+// The allocating half of a load: once the instance has been activated,
+// builds the engines for the stream settings in force and the values the
+// state will leave. Engines that already fit those settings are kept.
 void prepare_state(ClapWrapper& wrapper, PreparedState& prepared);
 
 // Whether the prepared engines fit the stream settings in force now.
 bool fits_running_stream(const ClapWrapper& wrapper, const PreparedState& prepared) noexcept;
 
-// The other half, which allocates and frees nothing: values, editor size,
-// the engine exchange under the plug-in lock and the tasks. The old engines
-// are left in `prepared`. Engines that do not fit the running stream are not
-// installed; the values then reach the engines through the mode fade.
+// The other half, which allocates and frees nothing: values, the engine
+// exchange under the plug-in lock and the tasks. The old engines are left in
+// `prepared`. Engines that do not fit the running stream are not installed;
+// the values then reach the engines through the mode fade.
 void apply_prepared_state(ClapWrapper& wrapper, PreparedState& prepared) noexcept;
 
 // The load behind the editor context: applied at once when the plug-in is not

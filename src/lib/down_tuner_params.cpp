@@ -53,20 +53,6 @@ std::string editor_state_to_json(std::uint32_t width, std::uint32_t height) {
     return j.dump();
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> editor_size_from_json(std::string_view text) {
-    nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    const auto it = j.find("size");
-    if (it == j.end() || !it->is_array() || it->size() != 2) return std::nullopt;
-    const auto& w = (*it)[0];
-    const auto& h = (*it)[1];
-    if (!w.is_number_unsigned() || !h.is_number_unsigned()) return std::nullopt;
-    const auto wv = w.get<std::uint64_t>();
-    const auto hv = h.get<std::uint64_t>();
-    if (wv > UINT32_MAX || hv > UINT32_MAX) return std::nullopt;
-    return std::pair{static_cast<std::uint32_t>(wv), static_cast<std::uint32_t>(hv)};
-}
-
 DownTunerParams::DownTunerParams()
     : drop("drop", "Drop", names_of(DROP_CHOICE_NAMES), 0),
       mode("mode", "Mode", names_of(ENGINE_MODE_NAMES), 2),
@@ -121,25 +107,7 @@ std::vector<std::pair<std::string, std::string>> DownTunerParams::persist_fields
     }
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> DownTunerParams::editor_size_in(
-    const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> found;
-    for (const auto& [key, text] : fields) {
-        if (key != EDITOR_STATE_FIELD) continue;
-        const auto size = editor_size_from_json(text);
-        // A window of zero or absurd size from a damaged project would leave
-        // the editor unusable, so such a size is ignored.
-        if (!size || size->first < 1 || size->second < 1 || size->first > MAX_EDITOR_SIDE ||
-            size->second > MAX_EDITOR_SIDE)
-            continue;
-        found = size;
-    }
-    return found;
-}
-
-void DownTunerParams::restore_fields(const std::vector<std::pair<std::string, std::string>>& fields) {
-    if (const auto size = editor_size_in(fields)) editor_state->set_size(size->first, size->second);
-}
+void DownTunerParams::restore_fields(const std::vector<std::pair<std::string, std::string>>&) {}
 
 void DownTunerParams::set_sample_rate(float sample_rate) {
     mix.set_sample_rate(sample_rate);

@@ -18,7 +18,6 @@ inline constexpr float PARAM_SMOOTHING_MS = 20.0f;
 inline constexpr const char* EDITOR_STATE_FIELD = "editor-state-v9";
 inline constexpr std::uint32_t EDITOR_WIDTH = 720;
 inline constexpr std::uint32_t EDITOR_HEIGHT = 424;
-inline constexpr std::uint32_t MAX_EDITOR_SIDE = 16384;
 
 inline const std::array<const char*, 8> DROP_CHOICE_NAMES = {"-1 (Eb)", "-2 (D)",  "-3 (Db)", "-4 (C)",
                                                              "-5 (B)",  "-6 (Bb)", "-7 (A)",  "OCT"};
@@ -32,11 +31,10 @@ std::optional<float> parse_fine(std::string_view text);
 std::string format_low_cut(float value);
 std::optional<float> parse_low_cut(std::string_view text);
 
-// The editor size as it is persisted: {"size":[width,height]}.
+// The editor size as it is persisted: {"size":[width,height]}. The editor
+// is not resizable, but the field stays in every saved state, as projects
+// have always carried it.
 std::string editor_state_to_json(std::uint32_t width, std::uint32_t height);
-// Empty unless the text is exactly one object whose "size" holds two unsigned
-// 32-bit integers (trailing blanks allowed).
-std::optional<std::pair<std::uint32_t, std::uint32_t>> editor_size_from_json(std::string_view text);
 
 class DownTunerParams final : public fw::ParameterSet {
   public:
@@ -55,12 +53,9 @@ class DownTunerParams final : public fw::ParameterSet {
 
     std::vector<fw::ParamEntry> parameter_map() const override;
     std::vector<std::pair<std::string, std::string>> persist_fields() const override;
+    // Takes nothing from the fields: the one persisted field is the editor
+    // size, which never changes.
     void restore_fields(const std::vector<std::pair<std::string, std::string>>& fields) override;
-    // The editor size that restore_fields would set from these fields, if
-    // any. Reading the text allocates, so a load that the audio thread
-    // applies has it read beforehand.
-    static std::optional<std::pair<std::uint32_t, std::uint32_t>> editor_size_in(
-        const std::vector<std::pair<std::string, std::string>>& fields);
 
     // Retargets the ramp length of every smoother and makes it jump to its target.
     void set_sample_rate(float sample_rate);

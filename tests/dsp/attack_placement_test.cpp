@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "signal_helpers.h"
@@ -89,6 +90,31 @@ TEST(AttackPlacement, LiveHeadAlreadyCloseOnlyHolds) {
     EXPECT_EQ(s->hold_countdown, static_cast<std::uint64_t>(head - 24.000002f) + 96u);
     const Rendered r = render(*s, std::vector<float>(in.begin() + at + 1, in.end()), ratio);
     EXPECT_EQ(peak_index(r.wet) + at + 1, at + static_cast<std::size_t>(std::lround(head)));
+}
+
+// Once the hold is over, head A drifts again, but comes back to the full
+// speed along a smoothstep over 3 ms (144 samples at 48 kHz): no step in the
+// playback speed, and no slower return that would leave it behind.
+TEST(AttackPlacement, DriftComesBackOver3msAfterAHold) {
+    auto s = make_shifter(1, 48000.0f, EngineMode::Live);
+    const std::size_t at = 600;
+    const auto in = click_after_quiet(at + 1000, at);
+    const float ratio = drop_ratio(-2.0);
+    render(*s, std::vector<float>(in.begin(), in.begin() + at + 1), ratio);
+    ASSERT_GT(s->hold_countdown, 0u);
+    const Rendered r = render(*s, std::vector<float>(in.begin() + at + 1, in.end()), ratio);
+    ASSERT_EQ(std::find(r.crossfading.begin(), r.crossfading.end(), true), r.crossfading.end());
+
+    const double full = 1.0 - static_cast<double>(ratio);
+    std::size_t first = 0;  // the first sample whose delay moved since the one before
+    while (r.delay_a[first + 1] == r.delay_a[first]) ++first;
+    ASSERT_LT(first + 300, r.delay_a.size());
+    const auto step = [&](std::size_t k) { return r.delay_a[first + k] - r.delay_a[first + k - 1]; };
+    for (std::size_t k = 1; k <= 144; ++k) {
+        const double x = static_cast<double>(k) / 144.0;
+        ASSERT_NEAR(step(k), full * x * x * (3.0 - 2.0 * x), 1e-9 * full) << k;
+    }
+    for (std::size_t k = 146; k < 300; ++k) ASSERT_EQ(step(k), full) << k;
 }
 
 // A high-band attack in Live cuts a running crossfade to end within 0.75 ms

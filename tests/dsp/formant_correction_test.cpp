@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
 #include "base/convert.h"
+#include "formant/correction_limiter.h"
 #include "formant/lpc_lattice.h"
 #include "signal_helpers.h"
 
@@ -27,24 +31,28 @@ std::array<float, 2> stereo_sample(std::size_t i) {
 }
 
 // The channel part as written for one channel at a time: whitening inside
-// the channel's own call, its own residual ring, then the recolouring and the
-// crossover. The shifter runs all channels at once; each must come out the
-// same to the bit.
+// the channel's own call, its own residual ring, then the recolouring, the
+// crossover and the limiter, which measures the corrected high band against
+// the plain one. The shifter runs all channels at once; each must come out
+// the same to the bit.
 struct PerChannelReference {
     std::vector<std::vector<float>> residual;
     std::vector<LatticeState> analysis, synthesis;
-    std::vector<std::array<BiquadState, 4>> xover;
+    std::vector<std::array<BiquadState, 6>> xover;  // low band, corrected high band, plain high band
+    std::vector<std::array<float, 2>> levels;       // of the corrected and the plain high band
 
     explicit PerChannelReference(const SpliceShifter& s)
         : residual(s.input_rings.size(), std::vector<float>(s.ring_mask + 1, 0.0f)),
           analysis(s.input_rings.size()),
           synthesis(s.input_rings.size()),
-          xover(s.input_rings.size()) {}
+          xover(s.input_rings.size()),
+          levels(s.input_rings.size()) {}
 
     void clear_states() {
         for (auto& a : analysis) a = {};
         for (auto& a : synthesis) a = {};
         for (auto& x : xover) x = {};
+        for (auto& l : levels) l = {};
     }
 
     // After the shifter's process_channel for channel c of this sample.
@@ -59,7 +67,13 @@ struct PerChannelReference {
         lp = s.xover_lp.step(xover[c][1], lp);
         float hp = s.xover_hp.step(xover[c][2], y);
         hp = s.xover_hp.step(xover[c][3], hp);
-        return g + (lp + hp - g) * s.formant_mix;
+        float plain_hp = s.xover_hp.step(xover[c][4], g);
+        plain_hp = s.xover_hp.step(xover[c][5], plain_hp);
+        const float release = correction_limiter_release(s.sample_rate);
+        levels[c][0] = follow_peak(levels[c][0], hp, release);
+        levels[c][1] = follow_peak(levels[c][1], plain_hp, release);
+        const float limited = hp * correction_gain(levels[c][0], levels[c][1]);
+        return g + (lp + limited - g) * s.formant_mix;
     }
 };
 
@@ -207,6 +221,149 @@ TEST(FormantCorrection, ModeChangesKeepThePathOnlyWhereItsDelayStays) {
         EXPECT_TRUE(s->formant_active);
         EXPECT_EQ(s->formant_start_countdown, c.new_countdown);
         EXPECT_EQ(s->formant_latency, c.keeps ? 511u : 0u);
+    }
+}
+
+// One NaN or infinity reaching the shifter (the plug-in clears such samples
+// before, but the engine does not rely on it) is heard while the heads read
+// past it, as without the correction, and then the correction plays on:
+// nothing of it stays in a lattice, the crossover or the limiter, and the
+// other channel of the pair never notices.
+TEST(FormantCorrection, ANonFiniteSampleIsHeardOnlyWhileThePlainPathHearsIt) {
+    const std::size_t at = 12000;
+    for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic}) {
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(mode) << " " << bad);
+            auto plain = make_shifter(2, 48000.0f, mode);
+            auto s = make_shifter(2, 48000.0f, mode);
+            s->formant_target = 1.0f;
+            std::size_t plain_heard = 0, heard = 0;  // the last non-finite sample of channel 0
+            double differs = 0.0;
+            for (std::size_t i = 0; i < 30000; ++i) {
+                std::array<float, 2> x = stereo_sample(i);
+                if (i == at) x[0] = bad;
+                const float want = plain->process_channel(0, x[0]).wet;
+                plain->process_channel(1, x[1]);
+                const float got = s->process_channel(0, x[0]).wet;
+                ASSERT_TRUE(std::isfinite(s->process_channel(1, x[1]).wet)) << i;
+                if (!std::isfinite(want)) plain_heard = i;
+                if (!std::isfinite(got)) heard = i;
+                if (i >= 25000) differs = std::max(differs, static_cast<double>(std::fabs(got - want)));
+                plain->control_step(0.85f);
+                s->control_step(0.85f);
+            }
+            ASSERT_GT(plain_heard, at);
+            EXPECT_GT(heard, at);
+            EXPECT_LE(heard, plain_heard);
+            EXPECT_EQ(s->formant_mix, 1.0f);
+            EXPECT_GT(differs, 1e-3);  // still correcting
+        }
+    }
+}
+
+// Onsets where the whitening and the recolouring disagree: the envelope
+// changes faster than one analysis follows it. Each signal holds several
+// onsets, SEGMENT apart from LEAD on, past every mode's countdown and ramp.
+constexpr std::size_t LEAD = 9600;
+constexpr std::size_t SEGMENT = 14400;
+constexpr std::size_t ONSETS = 4;
+
+// Plucked notes, each ringing into the next, peaking near 0.6: a bright
+// attack, the higher harmonics dying faster, as a guitar's string does.
+std::vector<float> plucks() {
+    std::vector<float> x(LEAD + ONSETS * SEGMENT, 0.0f);
+    const double notes[ONSETS] = {82.41, 220.0, 146.83, 329.63};
+    for (std::size_t k = 0; k < ONSETS; ++k) {
+        const std::size_t onset = LEAD + k * SEGMENT;
+        for (std::size_t i = onset; i < x.size(); ++i) {
+            const double t = static_cast<double>(i - onset) / 48000.0;
+            double v = 0.0;
+            for (int h = 1; h <= 12; ++h) {
+                const double f = notes[k] * h * (1.0 + 0.0004 * h * h);
+                v += std::sin(2.0 * std::numbers::pi * f * t) * std::exp(-t * (2.0 + 1.5 * h)) / h;
+            }
+            x[i] += static_cast<float>(0.25 * v);
+        }
+    }
+    return x;
+}
+
+// A 0.8 sine that steps between 2.5 and 5 kHz, phase continuous.
+std::vector<float> sine_steps() {
+    std::vector<float> x(LEAD + ONSETS * SEGMENT);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const bool high = i >= LEAD && (i - LEAD) / SEGMENT % 2 == 0;
+        phase += 2.0 * std::numbers::pi * (high ? 5000.0 : 2500.0) / 48000.0;
+        x[i] = static_cast<float>(0.8 * std::sin(phase));
+    }
+    return x;
+}
+
+// 40 ms bursts of white noise out of silence, peaking near 0.5.
+std::vector<float> noise_bursts() {
+    std::vector<float> x(LEAD + ONSETS * SEGMENT, 0.0f);
+    std::uint32_t state = 12345;
+    for (std::size_t k = 0; k < ONSETS; ++k) {
+        for (std::size_t i = LEAD + k * SEGMENT; i < LEAD + k * SEGMENT + 1920; ++i) {
+            state = state * 1664525u + 1013904223u;
+            x[i] = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+        }
+    }
+    return x;
+}
+
+// Where the envelope changes faster than the analysis follows, whitening and
+// recolouring disagree, and the corrected high band used to jump by up to
+// 20 times for 15 to 25 ms. Each onset's peak with the correction is held
+// against its peak without: plucked notes may barely change and must not
+// clip where they did not; a sine that jumps between 2.5 and 5 kHz, the
+// hardest case, stays within the 2.5 times the vocoder allows; noise, nearly
+// all high band, within the limiter's bound on that band plus what the low
+// band adds.
+TEST(FormantCorrection, OnsetsPeakNoHigherThanWithoutIt) {
+    struct Onset {
+        const char* name;
+        std::vector<float> signal;
+        double limit;      // worst peak with the correction over the peak without, per onset
+        bool never_clips;  // with the correction, nothing above full scale
+    };
+    const Onset onsets[] = {{"pluck", plucks(), 1.3, true},
+                            {"sine 2.5<->5k", sine_steps(), 2.5, false},
+                            {"noise burst", noise_bursts(), 2.0, false}};
+    const int drops[] = {1, 2, 3, 4, 5, 6, 7, 12};
+    std::printf("worst peak ratio per onset, formant on / off, by semitones down\n");
+    for (const Onset& o : onsets) {
+        for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic}) {
+            std::printf("  %-14s %-8s", o.name, mode == EngineMode::Studio ? "Studio" : "Classic");
+            for (int drop : drops) {
+                SCOPED_TRACE(testing::Message() << o.name << " mode " << static_cast<int>(mode) << " drop " << drop);
+                const float ratio = std::exp2(-static_cast<float>(drop) / 12.0f);
+                auto off = make_shifter(1, 48000.0f, mode);
+                auto on = make_shifter(1, 48000.0f, mode);
+                on->formant_target = 1.0f;
+                const Rendered a = render(*off, o.signal, ratio);
+                const Rendered b = render(*on, o.signal, ratio);
+                ASSERT_EQ(on->formant_mix, 1.0f);
+                double worst = 0.0;
+                float peak_on = 0.0f;
+                for (std::size_t k = 0; k < ONSETS; ++k) {
+                    float pa = 0.0f, pb = 0.0f;
+                    for (std::size_t i = LEAD + k * SEGMENT; i < LEAD + (k + 1) * SEGMENT; ++i) {
+                        pa = std::fmax(pa, std::fabs(a.wet[i]));
+                        pb = std::fmax(pb, std::fabs(b.wet[i]));
+                    }
+                    worst = std::max(worst, static_cast<double>(pb) / pa);
+                    peak_on = std::fmax(peak_on, pb);
+                }
+                std::printf(" %d:%5.2f", drop, worst);
+                EXPECT_LE(worst, o.limit);
+                if (o.never_clips) {
+                    EXPECT_LE(peak_on, 1.0f);
+                }
+            }
+            std::printf("\n");
+        }
     }
 }
 

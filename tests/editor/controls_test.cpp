@@ -260,6 +260,8 @@ TEST(MixSlider, ClicksDragsWheelAndDoubleClick) {
          mix_at(0.2f),
          {click(MIX_AT_HALF), click(MIX_AT_HALF)},
          edit("mix", {0.5f}) + edit("mix", {1.0f})},
+        // The editor hands the drag's value over every frame; the host side
+        // sends a value its gesture has just sent no second time.
         {"a drag sends in every frame, resting too",
          mix_at(1.0f),
          {press(MIX_AT_HALF), move({632.0f, 140.0f}), move({632.0f, 140.0f}), release({632.0f, 140.0f})},

@@ -69,13 +69,17 @@ struct Picture final : window::WindowClient {
 // One clickable control in the middle of the window, counting its clicks.
 struct Button final : window::WindowClient {
     int clicks = 0;
+    int frames = 0;
     bool focused = false;
+    bool held = false;
     void build(gui::Context&) override {}
     void frame(gui::Context& c) override {
         const gui::Response r =
             c.interact(gui::Rect::from_corners(300, 150, 400, 250), gui::make_id("button"), gui::Sense::Click);
+        ++frames;
         clicks += r.clicked;
         focused = r.has_focus;
+        held = r.is_pointer_button_down_on;
     }
 };
 
@@ -388,6 +392,33 @@ TEST_F(X11Keyboard, TheFocusedControlLetsGoWhenTheHostTakesTheFocusBack) {
     click_at(50, 50);
     key(XK_space);
     EXPECT_EQ(button->clicks, 0) << "the focus does not come back by itself";
+}
+
+// Hidden, the window is unmapped and draws nothing; X drops the grab of a
+// button held on it then, so its release never comes, and the press ends
+// without a click once the window is shown again.
+TEST_F(X11Keyboard, HidingStopsFramesAndLetsGoOfAHeldButtonWithoutAClick) {
+    XWarpPointer(display, None, win->xid(), 0, 0, 0, 0, 350, 200);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    pump();
+    ASSERT_TRUE(button->held);
+
+    const std::uint32_t timer = loop->timers.at(0);
+    EXPECT_TRUE(win->set_visible(false));
+    EXPECT_TRUE(loop->timers.empty());
+    const int frames = button->frames;
+    win->on_timer(timer);
+    EXPECT_EQ(button->frames, frames);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    win->on_fd(loop->fds[0]);
+
+    EXPECT_TRUE(win->set_visible(true));
+    ASSERT_EQ(loop->timers.size(), 1u);
+    pump();
+    EXPECT_GT(button->frames, frames);
+    EXPECT_FALSE(button->held);
+    EXPECT_EQ(button->clicks, 0);
 }
 
 }  // namespace

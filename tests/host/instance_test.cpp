@@ -74,7 +74,9 @@ TEST(Instance, WorksWithHostsThatOfferLittleOrNothing) {
         p->deactivate(p.get());
         EXPECT_EQ(latency->get(p.get()), 600u);
         EXPECT_EQ(host.count("latency.changed"), 0);
-        EXPECT_EQ(host.count("request_restart"), 0);
+        // The restart is asked of every host that has the function, with or
+        // without the latency extension.
+        EXPECT_EQ(host.count("request_restart"), options.null_host_functions ? 0 : 1);
     }
 }
 

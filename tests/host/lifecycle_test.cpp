@@ -172,32 +172,49 @@ TEST(Activation, OutOfMemoryLeavesTheLastActivationInPlace) {
     rig.stop();
 }
 
+// Every host has request_restart, so a host without "clap.latency" is asked
+// to restart too; only latency.changed needs the extension.
 TEST(Latency, AChangeWhileActiveAsksForARestartProcessingOrNot) {
-    Rig rig;
-    ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
-    rig.start();
-    rig.host.clear_calls();
+    for (const bool latency_extension : {true, false}) {
+        SCOPED_TRACE(latency_extension ? "host offers clap.latency" : "host without clap.latency");
+        HostOptions options;
+        options.latency = latency_extension;
+        Rig rig(options);
+        ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
+        rig.start();
+        rig.host.clear_calls();
 
-    rig.switch_to_studio();
-    EXPECT_EQ(rig.current_latency(), 600u);
-    // Posted from the audio thread: queued, with a callback request, and
-    // nothing announced before the host's main thread drains the queue.
-    EXPECT_GE(rig.host.count("request_callback"), 1);
-    EXPECT_EQ(rig.host.count("request_restart"), 0);
-    EXPECT_EQ(rig.host.count("latency.changed"), 0);
+        rig.switch_to_studio();
+        EXPECT_EQ(rig.current_latency(), 600u);
+        // Posted from the audio thread: queued, with a callback request, and
+        // nothing announced before the host's main thread drains the queue.
+        EXPECT_GE(rig.host.count("request_callback"), 1);
+        EXPECT_EQ(rig.host.count("request_restart"), 0);
+        EXPECT_EQ(rig.host.count("latency.changed"), 0);
 
-    // Active but no longer processing: still a restart, never latency.changed.
-    rig.stop();
-    ASSERT_TRUE(rig.plugin->pump());
-    EXPECT_EQ(rig.host.count("request_restart"), 1);
-    EXPECT_EQ(rig.host.count("latency.changed"), 0);
-    EXPECT_TRUE(rig.host.off_main_thread_calls().empty());
+        // Active but no longer processing: still a restart, never latency.changed.
+        rig.stop();
+        ASSERT_TRUE(rig.plugin->pump());
+        EXPECT_EQ(rig.host.count("request_restart"), 1);
+        EXPECT_EQ(rig.host.count("latency.changed"), 0);
+        EXPECT_TRUE(rig.host.off_main_thread_calls().empty());
 
-    // The host restarts: the new latency is read during the new activation.
-    rig.p()->deactivate(rig.p());
-    rig.host.clear_calls();
-    ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
-    EXPECT_EQ(rig.current_latency(), 600u);
+        // The host restarts: the new latency is read during the new
+        // activation, and told with latency.changed only where it can be.
+        rig.p()->deactivate(rig.p());
+        rig.host.clear_calls();
+        ASSERT_TRUE(rig.plugin->activate(48000.0, 1, 256));
+        EXPECT_EQ(rig.current_latency(), 600u);
+        EXPECT_EQ(rig.host.count("latency.changed"), latency_extension ? 1 : 0);
+        EXPECT_EQ(rig.host.count("request_restart"), 0);
+
+        // Settled by that activation: a later restart has nothing to ask for.
+        rig.start();
+        rig.process(nullptr, 2);
+        rig.stop();
+        rig.plugin->pump();
+        EXPECT_EQ(rig.host.count("request_restart"), 0);
+    }
 }
 
 // A host that restarts the plug-in for a latency change must hear the new

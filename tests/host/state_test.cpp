@@ -12,7 +12,7 @@ namespace {
 const std::string CHANGED_STATE_JSON =
     R"({"version":"1.0.2","params":{"drop":{"i32":5},"engaged":{"bool":false},"fine":{"f32":-12.0},)"
     R"("formant":{"bool":true},"input":{"i32":3},"low_cut":{"f32":87.5},"mix":{"f32":0.25},"mode":{"i32":1}},)"
-    R"("fields":{"editor-state-v9":"{\"size\":[800,500]}"}})";
+    R"("fields":{"editor-state-v9":"{\"size\":[720,424]}"}})";
 
 std::string with_mode(int mode) { return R"({"params":{"mode":{"i32":)" + std::to_string(mode) + R"(}},"fields":{}})"; }
 
@@ -45,6 +45,11 @@ TEST_F(StateFixture, DefaultsSaveExactlyTheDocumentAfterItsLength) {
 
 TEST_F(StateFixture, SaveLoadSaveKeepsTheBytes) {
     ASSERT_TRUE(load(framed(CHANGED_STATE_JSON)));
+    EXPECT_EQ(save(), framed(CHANGED_STATE_JSON));
+    // The editor has one size: another one in a project comes back as it.
+    std::string other_size = CHANGED_STATE_JSON;
+    other_size.replace(other_size.find("[720,424]"), 9, "[800,500]");
+    ASSERT_TRUE(load(framed(other_size)));
     EXPECT_EQ(save(), framed(CHANGED_STATE_JSON));
 
     // Random values, written loosely by hand, come back in the plug-in's own

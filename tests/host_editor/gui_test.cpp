@@ -3,15 +3,18 @@
 // timer and events from its descriptor watch, and through the plug-in's
 // offscreen extension.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/host_fixture.h"
 #include "host/offscreen_editor.h"
+#include "host/state_streams.h"
 #include "support/offline_update_check.h"
 #include "support/offscreen.h"
 #include "support/xvfb.h"
@@ -103,6 +106,51 @@ TEST(GuiClicks, InputAndModeChoicesReachTheHostAsOneGestureEach) {
     EXPECT_EQ(testsupport::pixel_at(px, 720, 37, 337), (Rgba{168, 140, 255, 255})) << "the HQ row's bar";
 }
 
+// The mix slider dragged, resting on one spot, with the wheel turned during
+// the drag: the host sees one gesture with each value once, never a second
+// begin inside it or an end in its middle.
+TEST(GuiDrag, TheWheelDuringADragJoinsItsGestureAndRestingSendsNothingMore) {
+    testsupport::keep_update_check_offline();
+    testsupport::use_surfaceless_egl();
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* off = p.ext<qb_plugin_offscreen_editor_t>(QB_EXT_OFFSCREEN_EDITOR);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(off->open(p.get(), &width, &height));
+    using Frame = std::vector<qb_offscreen_event_t>;
+    const auto at = [](float x) { return qb_offscreen_event_t{QB_OFFSCREEN_POINTER_MOVED, x, 140.0f, 0, 0, 0}; };
+    const auto button = [](float x, bool down) {
+        return qb_offscreen_event_t{QB_OFFSCREEN_BUTTON, x, 140.0f, 0, down ? 1u : 0u, 0};
+    };
+    const qb_offscreen_event_t wheel_up{QB_OFFSCREEN_WHEEL, 0.0f, 40.0f, 0, 0, 0};
+    // 590 is 50 % on the slider, 632 is 75 %.
+    const Frame frames[] = {{},
+                            {at(590.0f), button(590.0f, true)},
+                            {at(632.0f)},
+                            {at(632.0f)},
+                            {at(632.0f), wheel_up},
+                            {at(632.0f)},
+                            {at(632.0f)},
+                            {button(632.0f, false)}};
+    double t = 0.0;
+    for (const Frame& f : frames)
+        ASSERT_TRUE(off->frame(p.get(), f.data(), static_cast<std::uint32_t>(f.size()), t += 0.015));
+    off->close(p.get());
+
+    OutputEvents out;
+    p.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->flush(p.get(), nullptr, out.clap());
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < out.events().size(); ++i) {
+        const auto& header = out.at<clap_event_header_t>(i);
+        EXPECT_EQ(out.at<clap_event_param_gesture_t>(i).param_id, MIX_ID);
+        if (header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) got.push_back("begin");
+        if (header.type == CLAP_EVENT_PARAM_GESTURE_END) got.push_back("end");
+        if (header.type == CLAP_EVENT_PARAM_VALUE)
+            got.push_back(testing::PrintToString(static_cast<float>(out.at<clap_event_param_value_t>(i).value)));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"begin", "0.75", "0.77", "0.75", "end"}));
+}
+
 class GuiWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -123,6 +171,12 @@ class GuiWindow : public ::testing::Test {
         w.api = api;
         w.x11 = parent;
         return w;
+    }
+
+    // Creates the instance's editor and embeds it in the parent window.
+    bool open_editor(const PluginInstance& p) {
+        const clap_window_t w = window();
+        return gui_of(p)->create(p.get(), "x11", false) && gui_of(p)->set_parent(p.get(), &w);
     }
 
     std::vector<Window> children() { return testsupport::child_windows(display, parent); }
@@ -227,9 +281,7 @@ TEST_F(GuiWindow, TheScreenShowsThePanelAndLogoAsTheOffscreenFrameDoes) {
     FakeHost host;
     PluginInstance p(library(), host);
     const auto* gui = gui_of(p);
-    ASSERT_TRUE(gui->create(p.get(), "x11", false));
-    const clap_window_t w = window();
-    ASSERT_TRUE(gui->set_parent(p.get(), &w));
+    ASSERT_TRUE(open_editor(p));
     ASSERT_TRUE(gui->show(p.get()));
     for (int i = 0; i < 3; ++i) p.tick();
     const auto kids = children();
@@ -266,6 +318,127 @@ TEST_F(GuiWindow, TheScreenShowsThePanelAndLogoAsTheOffscreenFrameDoes) {
     }
     EXPECT_LT(differing, 720 * 424 / 500);
     EXPECT_GT(logo, 100);
+}
+
+// The editor is not resizable: a project saved with another size (by an
+// older version, or written by hand) neither changes the size the host is
+// told nor asks the host for a resize, and the window stays as it is.
+TEST_F(GuiWindow, ALoadedEditorSizeLeavesTheFixedSizeAlone) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    ASSERT_TRUE(open_editor(p));
+    p.tick();
+    host.clear_calls();
+
+    MemoryIn in(framed(R"({"params":{},"fields":{"editor-state-v9":"{\"size\":[800,500]}"}})"));
+    ASSERT_TRUE(p.ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(p.get(), &in.stream));
+    p.tick();
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->get_size(p.get(), &width, &height));
+    EXPECT_EQ(width, 720u);
+    EXPECT_EQ(height, 424u);
+    EXPECT_TRUE(gui->set_size(p.get(), 720, 424));
+    EXPECT_FALSE(gui->set_size(p.get(), 800, 500));
+    for (const std::string& call : host.calls()) EXPECT_EQ(call.find("request_resize"), std::string::npos) << call;
+    const auto kids = children();
+    ASSERT_EQ(kids.size(), 1u);
+    XWindowAttributes attrs{};
+    ASSERT_TRUE(XGetWindowAttributes(display, kids[0], &attrs));
+    EXPECT_EQ(attrs.width, 720);
+    EXPECT_EQ(attrs.height, 424);
+    gui->destroy(p.get());
+}
+
+// A host that destroys the instance with its editor still open: the editor
+// closes first, as gui.destroy would close it, and leaves nothing behind.
+TEST_F(GuiWindow, DestroyingTheInstanceClosesAnOpenEditor) {
+    FakeHost host;
+    auto p = std::make_unique<PluginInstance>(library(), host);
+    ASSERT_TRUE(open_editor(*p));
+    p->tick();
+    ASSERT_EQ(children().size(), 1u);
+    p.reset();
+    EXPECT_TRUE(host.timers().empty());
+    EXPECT_TRUE(host.fds().empty());
+    EXPECT_TRUE(children().empty());
+    EXPECT_TRUE(host.off_main_thread_calls().empty());
+}
+
+// The host's window may go before the host closes the editor. The editor's
+// descriptor stays registered until gui.destroy, and the host reports it as
+// long as it is readable, so the editor must go on reading its connection:
+// one later event (here the MappingNotify every client gets) would otherwise
+// keep the host calling on_fd without end.
+TEST_F(GuiWindow, TheConnectionIsStillReadAfterTheHostsWindowWentFirst) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    ASSERT_TRUE(open_editor(p));
+    p.tick();
+    ASSERT_EQ(host.fds().size(), 1u);
+    const int fd = host.fds()[0];
+    // Waits for the X server's news; the bound is only there to end a
+    // broken run.
+    const auto readable = [fd](int timeout_ms) {
+        pollfd pfd{fd, POLLIN, 0};
+        return poll(&pfd, 1, timeout_ms) > 0 && (pfd.revents & POLLIN) != 0;
+    };
+
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    ASSERT_TRUE(readable(10000));
+    p.tick();  // the editor hears that its window is gone
+
+    unsigned char map[256];
+    const int buttons = XGetPointerMapping(display, map, 256);
+    ASSERT_EQ(XSetPointerMapping(display, map, buttons), MappingSuccess);
+    XSync(display, False);
+    ASSERT_TRUE(readable(10000));
+    p.tick();
+    EXPECT_FALSE(readable(0)) << "the event is still waiting on the connection";
+    gui_of(p)->destroy(p.get());
+    EXPECT_TRUE(host.fds().empty());
+}
+
+// Hidden, the window is unmapped and gives back the host's timer, so no
+// frame is drawn; shown, it is mapped and draws again.
+TEST_F(GuiWindow, HideUnmapsAndStopsFramesAndShowDrawsAgain) {
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* gui = gui_of(p);
+    ASSERT_TRUE(open_editor(p));
+    p.tick();
+    const auto kids = children();
+    ASSERT_EQ(kids.size(), 1u);
+    const auto map_state = [&] {
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(display, kids[0], &attrs);
+        return attrs.map_state;
+    };
+    const auto logo_pixels = [&] {
+        const auto screen = capture(kids[0]);
+        int n = 0;
+        for (std::uint32_t y = 0; y < 40; ++y)
+            for (std::uint32_t x = 0; x < 110; ++x) n += testsupport::pixel_at(screen, 720, x, y).g > 150;
+        return n;
+    };
+    EXPECT_EQ(map_state(), IsViewable);
+
+    for (int twice = 0; twice < 2; ++twice) EXPECT_TRUE(gui->hide(p.get()));
+    EXPECT_EQ(map_state(), IsUnmapped);
+    EXPECT_TRUE(host.timers().empty());
+    p.tick();
+
+    for (int twice = 0; twice < 2; ++twice) EXPECT_TRUE(gui->show(p.get()));
+    EXPECT_EQ(map_state(), IsViewable);
+    EXPECT_EQ(host.timers().size(), 1u);
+    for (int i = 0; i < 3; ++i) p.tick();
+    EXPECT_GT(logo_pixels(), 100);
+
+    gui->destroy(p.get());
+    EXPECT_FALSE(gui->show(p.get()));
+    EXPECT_FALSE(gui->hide(p.get()));
+    EXPECT_TRUE(host.timers().empty());
 }
 
 // Fifty openings and closings while the audio thread processes all along.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,74 @@ TEST_F(EditorContextTest, AContextThatGoesMidGestureEndsIt) {
     EXPECT_EQ(events[5].param_id, wrapper->ids.clap_id_by_text_id.at("mix"));
 }
 
+// The host sees one gesture per parameter at a time, whatever the controls
+// do: a begin on a parameter whose gesture is open (the wheel turned during a
+// drag) joins that gesture, and a value the gesture has just sent is not sent
+// again (a drag resting on one spot).
+TEST_F(EditorContextTest, NestedGesturesJoinTheOpenOneAndRepeatedValuesAreNotSent) {
+    DownTunerParams& p = *wrapper->params;
+    struct Step {
+        char op;  // 'b'egin, 'v'alue, 'e'nd
+        fw::Param* param;
+        float normalized = 0.0f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::string queued;
+    };
+    const Case cases[] = {
+        {"the wheel during a drag",
+         {{'b', &p.mix},
+          {'v', &p.mix, 0.44f},
+          {'b', &p.mix},
+          {'v', &p.mix, 0.46f},
+          {'e', &p.mix},
+          {'v', &p.mix, 0.44f},
+          {'e', &p.mix}},
+         "B mix, V mix 0.44, V mix 0.46, V mix 0.44, E mix"},
+        {"a drag resting on one spot",
+         {{'b', &p.mix}, {'v', &p.mix, 0.75f}, {'v', &p.mix, 0.75f}, {'v', &p.mix, 0.75f}, {'e', &p.mix}},
+         "B mix, V mix 0.75, E mix"},
+        {"a value back to an earlier one",
+         {{'b', &p.mix}, {'v', &p.mix, 0.5f}, {'v', &p.mix, 0.6f}, {'v', &p.mix, 0.5f}, {'e', &p.mix}},
+         "B mix, V mix 0.5, V mix 0.6, V mix 0.5, E mix"},
+        {"two normalised values of one step",
+         {{'b', &p.drop}, {'v', &p.drop, 3.0f / 7.0f}, {'v', &p.drop, 3.0f / 7.0f + 0.01f}, {'e', &p.drop}},
+         "B drop, V drop 3, E drop"},
+        {"each new gesture sends its value",
+         {{'b', &p.mix}, {'v', &p.mix, 0.5f}, {'e', &p.mix}, {'b', &p.mix}, {'v', &p.mix, 0.5f}, {'e', &p.mix}},
+         "B mix, V mix 0.5, E mix, B mix, V mix 0.5, E mix"},
+        {"gestures on two parameters at once",
+         {{'b', &p.mix}, {'b', &p.fine}, {'v', &p.fine, 0.5f}, {'e', &p.mix}, {'e', &p.fine}},
+         "B mix, B fine, V fine 0.5, E mix, E fine"},
+        {"an end without its begin", {{'e', &p.mix}, {'v', &p.mix, 0.5f}}, "V mix 0.5"},
+        {"closed inside a nested gesture",
+         {{'b', &p.mix}, {'b', &p.mix}, {'v', &p.mix, 0.3f}},
+         "B mix, V mix 0.3, E mix"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ctx = std::make_shared<HostEditorContext>(wrapper);
+        for (const Step& s : c.steps) {
+            if (s.op == 'b') ctx->begin_gesture(*s.param);
+            if (s.op == 'v') ctx->set_normalized(*s.param, s.normalized);
+            if (s.op == 'e') ctx->end_gesture(*s.param);
+        }
+        ctx.reset();  // the window closes
+        std::string got;
+        for (const ParamGestureEvent& e : drain()) {
+            const std::string id = wrapper->ids.text_id_by_clap_id.at(e.param_id);
+            if (!got.empty()) got += ", ";
+            got += e.kind == GestureKind::GestureBegin ? "B " + id
+                   : e.kind == GestureKind::GestureEnd
+                       ? "E " + id
+                       : "V " + id + " " + testing::PrintToString(static_cast<float>(e.value));
+        }
+        EXPECT_EQ(got, c.queued);
+    }
+}
+
 TEST_F(EditorContextTest, ResizeRequestsCarryTheEditorsSize) {
     if (!QB_EDITOR) GTEST_SKIP() << "a build without the editor has no editor object to size";
     auto ctx = std::make_shared<HostEditorContext>(wrapper);
@@ -180,6 +250,59 @@ TEST_F(EditorNotifications, ValueChangesReachTheEditorOnlyWhileAWindowIsOpen) {
     EXPECT_EQ(log, (std::vector<std::string>{"value mix 0.500000", "mod mix 0.250000", "all"}));
     std::lock_guard lock(wrapper->editor_link.editor_window_lock);
     wrapper->editor_link.editor_window.reset();
+}
+
+// Windows that hold their context, and with it the instance, as open editor
+// windows do, and say when they have closed.
+struct HeldWindow final : fw::EditorWindow {
+    std::shared_ptr<fw::EditorContext> context;
+    bool* closed;
+    HeldWindow(std::shared_ptr<fw::EditorContext> c, bool* flag) : context(std::move(c)), closed(flag) {}
+    ~HeldWindow() override { *closed = true; }
+    void on_timer(std::uint32_t) override {}
+    void on_fd(int) override {}
+    bool set_visible(bool) override { return true; }
+};
+
+struct HeldOffscreenWindow final : fw::OffscreenEditorWindow {
+    std::shared_ptr<fw::EditorContext> context;
+    bool* closed;
+    HeldOffscreenWindow(std::shared_ptr<fw::EditorContext> c, bool* flag) : context(std::move(c)), closed(flag) {}
+    ~HeldOffscreenWindow() override { *closed = true; }
+    void frame(std::span<const fw::InputEvent>, double) override {}
+    std::uint32_t width() const override { return 720; }
+    std::uint32_t height() const override { return 424; }
+    std::vector<std::uint8_t> read_rgba() override { return {}; }
+    fw::CursorIcon cursor() const override { return fw::CursorIcon::Default; }
+    std::vector<std::string> take_url_requests() override { return {}; }
+};
+
+// A host may destroy an instance whose editor it never closed. The editor
+// closes first, as gui.destroy would, and takes its hold on the instance
+// with it, so the instance goes too.
+TEST(EditorOnDestroy, DestroyClosesAnOpenEditorAndFreesTheInstance) {
+    for (const bool offscreen : {false, true}) {
+        SCOPED_TRACE(offscreen ? "window without a screen" : "embedded window");
+        ResizeHost host;
+        std::shared_ptr<ClapWrapper> wrapper = ClapWrapper::create(&host.host);
+        const clap_plugin_t* plugin = wrapper->clap();
+        ASSERT_TRUE(plugin->init(plugin));
+        bool closed = false;
+        auto context = std::make_shared<HostEditorContext>(wrapper);
+        context->begin_gesture(wrapper->params->mix);  // a drag in progress
+        if (offscreen) {
+            wrapper->editor_link.offscreen_window = std::make_shared<HeldOffscreenWindow>(std::move(context), &closed);
+        } else {
+            std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+            wrapper->editor_link.editor_window = std::make_shared<HeldWindow>(std::move(context), &closed);
+        }
+        const std::weak_ptr<ClapWrapper> instance = wrapper;
+        wrapper.reset();
+
+        plugin->destroy(plugin);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(instance.expired());
+    }
 }
 
 }  // namespace

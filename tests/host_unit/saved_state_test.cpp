@@ -61,7 +61,6 @@ TEST(SavedState, RandomValuesRoundTripThroughByteAtATimeStreams) {
         auto set = DownTunerParams::create();
         for (const auto& e : set->parameter_map())
             e.param->set_normalized(std::uniform_real_distribution<float>(0.0f, 1.0f)(rng));
-        set->editor_state->set_size(1 + rng() % 4000, 1 + rng() % 4000);
 
         MemoryOut out;
         out.step = 1 + rng() % 5;
@@ -183,7 +182,7 @@ TEST(SavedState, ToleratedStates) {
          0.0f},
         {"trailing blanks", doc(R"({"mode":{"i32":1}})") + " \t\r\n", "mode", 1.0f},
         {"size kept without the field", doc("{}"), nullptr, 720.0f},
-        {"size restored", doc("{}", R"({"editor-state-v9":"{\"size\":[800,500]}"})"), nullptr, 800.0f},
+        {"another size, ignored", doc("{}", R"({"editor-state-v9":"{\"size\":[800,500]}"})"), nullptr, 720.0f},
         {"unreadable size", doc("{}", R"({"editor-state-v9":"{\"size\":[800]}"})"), nullptr, 720.0f},
         {"zero size", doc("{}", R"({"editor-state-v9":"{\"size\":[0,500]}"})"), nullptr, 720.0f},
         {"oversized", doc("{}", R"({"editor-state-v9":"{\"size\":[16385,500]}"})"), nullptr, 720.0f},

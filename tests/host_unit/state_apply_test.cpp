@@ -1,5 +1,5 @@
 // Applying a state inside one instance: the load the editor side can request,
-// applied at once or handed to the audio thread, and the editor resize.
+// applied at once or handed to the audio thread, and the editor's fixed size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/clap_wrapper.h"
+#include "host/gui.h"
 #include "host/state.h"
 
 using namespace qb;
@@ -76,7 +77,7 @@ struct StateApply : ::testing::Test {
 TEST_F(StateApply, EditorLoadWhileNotProcessingIsAppliedAtOnce) {
     set_state_from_editor(*wrapper, hq_state());
     EXPECT_EQ(wrapper->params->mode.index(), 3);
-    EXPECT_EQ(wrapper->params->editor_state->width(), 800u);
+    EXPECT_EQ(wrapper->params->editor_state->width(), 720u) << "the editor keeps its one size";
     EXPECT_EQ(host.count("params.rescan(1)"), 1);
 }
 
@@ -117,20 +118,26 @@ TEST_F(StateApply, EditorLoadFallsBackToTheCallerWhenProcessingStops) {
     EXPECT_EQ(host.count("params.rescan(1)"), 1);
 }
 
-TEST_F(StateApply, OpenEditorIsAskedToFitTheRestoredSize) {
+// The editor has one size: a state that holds another changes nothing the
+// host sees of the window, open or not.
+TEST_F(StateApply, ALoadedEditorSizeAsksForNoResize) {
     if (!QB_EDITOR) GTEST_SKIP() << "a build without the editor never opens a window";
-    EXPECT_TRUE(apply_state(*wrapper, hq_state()));
-    EXPECT_EQ(host.count("gui.request_resize(800,500)"), 0);
-    {
-        // The host glue only asks whether a window is open, so a token
-        // stands in for one.
-        static int window;
-        std::lock_guard lock(wrapper->editor_link.editor_window_lock);
-        wrapper->editor_link.editor_window =
-            std::shared_ptr<fw::EditorWindow>(std::shared_ptr<void>(), reinterpret_cast<fw::EditorWindow*>(&window));
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "window open" : "no window");
+        if (open) {
+            // The host glue only asks whether a window is open, so a token
+            // stands in for one.
+            static int window;
+            std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+            wrapper->editor_link.editor_window = std::shared_ptr<fw::EditorWindow>(
+                std::shared_ptr<void>(), reinterpret_cast<fw::EditorWindow*>(&window));
+        }
+        EXPECT_TRUE(apply_state(*wrapper, hq_state()));
+        EXPECT_EQ(editor_size(*wrapper), (std::pair<std::uint32_t, std::uint32_t>{720, 424}));
+        for (const std::string& call : host.calls) EXPECT_EQ(call.find("request_resize"), std::string::npos) << call;
     }
-    EXPECT_TRUE(apply_state(*wrapper, hq_state()));
-    EXPECT_EQ(host.count("gui.request_resize(800,500)"), 1);
+    std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+    wrapper->editor_link.editor_window.reset();
 }
 
 }  // namespace

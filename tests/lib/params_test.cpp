@@ -101,6 +101,8 @@ TEST(DownTunerParams, TextParsers) {
     }
 }
 
+// The editor is not resizable: it saves its one size, and no saved size,
+// however well formed, changes it.
 TEST(DownTunerParams, EditorStateFields) {
     auto p = DownTunerParams::create();
     const auto saved = p->persist_fields();
@@ -108,27 +110,12 @@ TEST(DownTunerParams, EditorStateFields) {
     EXPECT_EQ(saved[0].first, "editor-state-v9");
     EXPECT_EQ(saved[0].second, R"({"size":[720,424]})");
 
-    struct Case {
-        const char* text;
-        bool applies;
-    };
-    const Case cases[] = {
-        {R"({"size":[800,500]})", true},
-        {R"({"size":[800,500], "x":1} )", true},
-        {R"({"size":[800]})", false},
-        {R"({"size":[800,500]} x)", false},
-        {R"({"size":[800,-1]})", false},
-        {R"({"size":[800.5,500]})", false},
-        {R"({"size":[0,500]})", false},
-        {R"({"size":[20000,500]})", false},
-        {R"({"size":[4294967296,1]})", false},
-        {R"([1,2])", false},
-        {"", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        p->editor_state->set_size(1, 1);
-        p->restore_fields({{"other", R"({"size":[9,9]})"}, {"editor-state-v9", c.text}});
-        EXPECT_EQ(p->editor_state->width(), c.applies ? 800u : 1u);
+    for (const char* text :
+         {R"({"size":[800,500]})", R"({"size":[720,424]})", R"({"size":[0,500]})", R"({"size":[800]})", ""}) {
+        SCOPED_TRACE(text);
+        p->restore_fields({{"other", R"({"size":[9,9]})"}, {"editor-state-v9", text}});
+        EXPECT_EQ(p->editor_state->width(), 720u);
+        EXPECT_EQ(p->editor_state->height(), 424u);
+        EXPECT_EQ(p->persist_fields(), saved);
     }
 }

@@ -41,6 +41,10 @@ class EditorWindow {
     // The host's timer fired or the descriptor became readable.
     virtual void on_timer(std::uint32_t timer_id) = 0;
     virtual void on_fd(int fd) = 0;
+    // Shows or hides the window. A hidden window draws nothing: it gives the
+    // host's timer back, and takes one again when shown. False when the
+    // window is gone or the host will not run the timer.
+    virtual bool set_visible(bool visible) = 0;
 };
 
 // A window without a screen: frames run on demand with the given input and

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/framework/logger.h"
 #include "platform/window/url_opener.h"
@@ -114,6 +115,11 @@ fw::Modifiers modifiers_of(unsigned state) {
 // has none).
 bool about_this_window(int detail) {
     return detail != NotifyPointer && detail != NotifyVirtual && detail != NotifyNonlinearVirtual;
+}
+
+// X's buttons 1 to 3: left, middle, right.
+fw::PointerButton button_of(unsigned b) {
+    return b == 1 ? fw::PointerButton::Primary : b == 3 ? fw::PointerButton::Secondary : fw::PointerButton::Middle;
 }
 
 unsigned cursor_glyph(fw::CursorIcon shape) {
@@ -320,10 +326,13 @@ void X11Window::set_keyboard(bool focused) {
 
 void X11Window::pump_events() {
     Impl& d = *impl_;
-    while (alive_ && XPending(d.display) > 0) {
+    // Read to the end also once the window is gone: the host reports the
+    // descriptor for as long as anything waits on it (the notification is
+    // level-triggered), and it stays registered until the window closes.
+    while (XPending(d.display) > 0) {
         XEvent ev;
         XNextEvent(d.display, &ev);
-        if (ev.xany.window != window_) continue;
+        if (!alive_ || ev.xany.window != window_) continue;
         switch (ev.type) {
             case MotionNotify:
                 runner_.queue_input(
@@ -354,9 +363,7 @@ void X11Window::pump_events() {
                 }
                 if (b < 1 || b > 3) break;
                 if (press && !d.focused) XSetInputFocus(d.display, window_, RevertToParent, ev.xbutton.time);
-                const fw::PointerButton button = b == 1   ? fw::PointerButton::Primary
-                                                 : b == 3 ? fw::PointerButton::Secondary
-                                                          : fw::PointerButton::Middle;
+                const fw::PointerButton button = button_of(b);
                 if (press) {
                     d.buttons_down |= 1u << b;
                     runner_.queue_input(fw::InputEvent::press(x, y, button));
@@ -399,6 +406,38 @@ void X11Window::pump_events() {
             default: break;
         }
     }
+}
+
+bool X11Window::set_visible(bool visible) {
+    Impl& d = *impl_;
+    if (!d.display || !alive_) return false;
+    if (visible == visible_) return true;
+    // Marked first: the host may call back into the plug-in from its timer
+    // calls, and a nested show or hide then finds the change made.
+    visible_ = visible;
+    if (visible) {
+        timer_ = loop_->register_timer(FRAME_PERIOD_MS);
+        if (!timer_) {
+            visible_ = false;
+            return false;
+        }
+        XMapWindow(d.display, window_);
+    } else {
+        XUnmapWindow(d.display, window_);
+        // X gives up a button's grab when its window is unmapped, so a drag
+        // in progress never hears its release: it ends at the next frame,
+        // released away from every control so that it counts as no click.
+        for (unsigned b = 1; b <= 3; ++b)
+            if ((d.buttons_down & (1u << b)) != 0)
+                runner_.queue_input(fw::InputEvent::release(-1e6f, -1e6f, button_of(b)));
+        d.buttons_down = 0;
+        runner_.queue_input(fw::InputEvent::left());
+        if (const std::optional<std::uint32_t> timer = std::exchange(timer_, std::nullopt))
+            loop_->unregister_timer(*timer);
+    }
+    // Done by the server when the host's call returns.
+    XSync(d.display, False);
+    return true;
 }
 
 void X11Window::on_fd(int fd) {

@@ -35,6 +35,7 @@ class X11Window final : public fw::EditorWindow {
 
     void on_timer(std::uint32_t timer_id) override;
     void on_fd(int fd) override;
+    bool set_visible(bool visible) override;
 
     unsigned long xid() const { return window_; }
 
@@ -56,6 +57,7 @@ class X11Window final : public fw::EditorWindow {
     std::optional<std::uint32_t> timer_;
     bool fd_registered_ = false;
     bool alive_ = true;
+    bool visible_ = true;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -27,6 +27,7 @@ extern "C" {
     X(XSetErrorHandler) \
     X(XSetInputFocus) \
     X(XSync) \
+    X(XUnmapWindow) \
     X(XkbSetDetectableAutoRepeat)
 // clang-format on
 #define QB_DEFINE(name) decltype(qb_xlib_##name) qb_xlib_##name = nullptr;

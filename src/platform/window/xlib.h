@@ -32,6 +32,7 @@
 #define XSetErrorHandler (*qb_xlib_XSetErrorHandler)
 #define XSetInputFocus (*qb_xlib_XSetInputFocus)
 #define XSync (*qb_xlib_XSync)
+#define XUnmapWindow (*qb_xlib_XUnmapWindow)
 #define XkbSetDetectableAutoRepeat (*qb_xlib_XkbSetDetectableAutoRepeat)
 // clang-format on
 

@@ -1,0 +1,60 @@
+#pragma once
+#include <cmath>
+
+#include "formant/lanes.h"
+
+namespace qb {
+
+// Where the whitening and the recolouring coefficients disagree (at a note's
+// onset, or where the spectrum changes faster than one analysis follows),
+// the recolouring lattice can lift the corrected band far above the signal
+// it stands for: a crack on the attack. The limiter holds the corrected high
+// band to at most CORRECTION_LIMIT times the plain high band's level.
+//
+// The limit sits below the 2.5 by which the vocoder may move a bin, because
+// what is heard also carries the low band, and the plain high band's own
+// level overshoots where the signal changes abruptly. At 1.6 (+4 dB) even a
+// sine that jumps between 2.5 and 5 kHz, the hardest case, peaks at most
+// about 2.2 times higher than without the correction, while the envelope
+// corrections the switch is for stay inside the limit.
+//
+// Each band's level is a peak follower: it takes a new peak at once, so the
+// very first sample of an onset is already held, and falls back
+// exponentially. Both levels fall at the same rate, so a correction within
+// the limit never touches the gain, and one above it keeps a steady gain
+// while both bands decay together instead of pumping.
+//
+// T is float, or Lanes4 for several bands side by side; every operation is
+// lane by lane, so a lane gives exactly what the float version gives.
+inline constexpr float CORRECTION_LIMIT = 1.6f;
+
+// Release time of both levels.
+inline constexpr float CORRECTION_LIMITER_RELEASE_S = 0.02f;
+
+// Per-sample factor of the levels' fall at `sample_rate`.
+inline float correction_limiter_release(float sample_rate) {
+    return std::exp(-1.0f / (CORRECTION_LIMITER_RELEASE_S * sample_rate));
+}
+
+// The level after sample x. A NaN sample leaves the level NaN for that one
+// sample; the next number replaces it.
+template <class T>
+inline T follow_peak(T level, T x, float release) {
+    const T magnitude = x < splat(0.0f, x) ? -x : x;
+    const T fallen = level * splat(release, x);
+    return magnitude < fallen ? fallen : magnitude;
+}
+
+// Gain for the corrected band: 1 while its level stays within the limit of
+// the plain band's (silence included), else what brings it back to the
+// limit. Because the corrected level already holds the current sample, the
+// limited sample never exceeds the limit times the plain level.
+template <class T>
+inline T correction_gain(T corrected_level, T plain_level) {
+    const T allowed = splat(CORRECTION_LIMIT, plain_level) * plain_level;
+    // Where the level is within the limit the quotient is not used (for
+    // lanes, it is worked out and dropped).
+    return corrected_level > allowed ? allowed / corrected_level : splat(1.0f, plain_level);
+}
+
+}  // namespace qb
