@@ -6,7 +6,9 @@ function(qb_clap_module target name)
   add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/src/host/export/clap_entry_export.cpp ${ARGN})
   target_link_libraries(${target} PRIVATE qb_host)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME "${name}" PREFIX "" SUFFIX ".clap")
+  # The linker's map beside the library records which objects went into it:
+  # the tests read it to tell which update endpoint a library carries.
   target_link_options(${target} PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/src/host/export/exports.map"
-    -Wl,--no-undefined -Wl,-z,defs)
+    -Wl,--no-undefined -Wl,-z,defs "-Wl,-Map=$<TARGET_FILE:${target}>.map")
 endfunction()

@@ -5,7 +5,6 @@
 #include "base/product.h"
 #include "platform/framework/utf8.h"
 #include "update_check/update_cache.h"
-#include "update_check/update_endpoint.h"
 #include "update_check/version_triple.h"
 #include "update_check/versions_list.h"
 
@@ -35,10 +34,11 @@ bool is_fresh(const UpdateCache& cache, std::uint64_t now) {
 
 }  // namespace
 
-std::unique_ptr<HttpsClient> http_agent(TransferStop* stop) {
+std::unique_ptr<HttpsClient> http_agent(const UpdateEndpoint& endpoint, TransferStop* stop) {
     HttpsSettings settings;
-    settings.timeout = UPDATE_TIMEOUT;
-    settings.ca_file = update_endpoint().ca_file;
+    settings.timeout = endpoint.timeout;
+    settings.max_body_bytes = UPDATE_MAX_BODY_BYTES;
+    settings.ca_file = endpoint.ca_file;
     settings.stop = stop;
     return HttpsClient::create(std::move(settings));
 }
@@ -51,15 +51,14 @@ std::optional<UpdateInfo> check_for_update_at(const std::optional<std::filesyste
                                               std::optional<std::uint64_t> now, TransferStop* stop) {
     if (!now) return std::nullopt;
     if (cache_path) {
-        if (auto cache = read_update_cache(*cache_path); cache && is_fresh(*cache, *now)) {
-            if (cache->listed) cache->listed->url = download_page(std::move(cache->listed->url));
+        if (auto cache = read_update_cache(*cache_path); cache && is_fresh(*cache, *now))
             return if_newer(std::move(cache->listed));
-        }
     }
 
-    const auto client = http_agent(stop);
+    const UpdateEndpoint endpoint = update_endpoint();
+    const auto client = http_agent(endpoint, stop);
     if (!client) return std::nullopt;
-    const auto body = client->get(update_endpoint().versions_url, "Quillbend/" + std::string(VERSION));
+    const auto body = client->get(endpoint.versions_url, "Quillbend/" + std::string(VERSION));
     if (!body || !fw::is_valid_utf8(*body)) return std::nullopt;
 
     auto listed = read_versions_list(*body);

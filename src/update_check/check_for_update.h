@@ -1,21 +1,24 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "platform/http/https_client.h"
+#include "update_check/update_endpoint.h"
 #include "update_check/update_info.h"
 
 namespace qb {
 
 inline constexpr std::uint64_t UPDATE_CACHE_MAX_AGE = 86400;
-inline constexpr std::chrono::seconds UPDATE_TIMEOUT{5};
+// A versions list is about a hundred bytes; a longer answer is not one.
+inline constexpr std::size_t UPDATE_MAX_BODY_BYTES = 64u << 10;
 
-// The client for one check; none when it cannot be made. The stop, when
-// given, ends its transfer from another thread.
-std::unique_ptr<HttpsClient> http_agent(TransferStop* stop = nullptr);
+// The client for one check against the endpoint; none when it cannot be made.
+// The stop, when given, ends its transfer from another thread.
+std::unique_ptr<HttpsClient> http_agent(const UpdateEndpoint& endpoint, TransferStop* stop = nullptr);
 
 // Whether the maker lists a version newer than ours, answered from the cache
 // file while its answer is less than a day old and from the maker's versions

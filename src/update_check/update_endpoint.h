@@ -1,13 +1,18 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 namespace qb {
 
-// Where the update check asks and whom it trusts.
+inline constexpr std::chrono::seconds UPDATE_TIMEOUT{5};
+
+// Where the update check asks, whom it trusts and how long it waits.
 struct UpdateEndpoint {
     std::string versions_url;
     // Empty: the system's trusted roots.
     std::string ca_file;
+    // The whole request, name lookup included.
+    std::chrono::milliseconds timeout = UPDATE_TIMEOUT;
 };
 
 // The plug-in links the maker's versions list (update_check/endpoint/); the

@@ -6,12 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
+#include "editor/editor_frames.h"
 #include "editor/sections/version_line.h"
+#include "editor/ui_state.h"
 #include "editor/widgets/colour_ops.h"
 #include "editor_instance.h"
+#include "platform/window/egl_offscreen.h"
 #include "update_check/update_check.h"
 #include "update_check/update_slot.h"
 
@@ -145,6 +152,74 @@ TEST(VersionLine, TheUpdateButtonTintsUnderThePointerExplainsItselfAndOpensTheSt
     win->frame(away, 1.1);
     EXPECT_EQ(win->cursor(), fw::CursorIcon::Default);
     EXPECT_TRUE(win->take_url_requests().empty());
+}
+
+// Whatever version is listed, the label stays inside the pill, centred: at
+// its size when it fits, smaller or cut short when not.
+TEST(VersionLine, TheLabelStaysInsideThePillForEveryListedVersion) {
+    testsupport::EditorInstance inst;
+    auto win = inst.open();
+    ASSERT_TRUE(win);
+    const fw::InputEvent away[] = {fw::InputEvent::moved(300.0f, 300.0f)};
+    double t = 0.0;
+    for (const std::string version :
+         {"1.1.0", "1.0.10", "1.1.0-beta.2", "10.10.10-rc.10", "1.1.0-Beta.2+build.77.x86-64"}) {
+        SCOPED_TRACE(version);
+        UPDATE_SLOT->store({version, NEWER.url});
+        // A size the label needs is rasterised for the frame after.
+        for (int i = 0; i < 2; ++i) win->frame(away, t += 0.015);
+        const auto px = win->read_rgba();
+        testsupport::save_png_if_asked("update_label_" + std::to_string(version.size()), px, W, 424);
+        // Nothing amber beside the pill, at the label's height; inside it,
+        // between the outline's round ends, the label centred on 656.
+        EXPECT_EQ(ink_in_corner(px, amber_ink, 560, 604, 399, 410).last, -1);
+        EXPECT_EQ(ink_in_corner(px, amber_ink, 709, W, 399, 410).last, -1);
+        const Columns label = ink_in_corner(px, amber_ink, 607, 706, 399, 410);
+        EXPECT_NEAR((label.first + label.last + 1) / 2.0, 656.0, 2.0);
+        EXPECT_GT(label.last - label.first, 60) << "a label one can still read";
+    }
+}
+
+// The update tooltip's rows end only between words, so neither version nor
+// the page's address is split across two rows.
+TEST(VersionLine, TheTooltipBreaksOnlyBetweenWords) {
+    struct Client final : window::WindowClient {
+        UiState ui = UiState::create();
+        std::vector<std::string> texts;
+        // Each text's rows, rebuilt from the glyphs laid out on each baseline.
+        std::vector<std::vector<std::string>> rows;
+        void build(gui::Context& c) override { build_editor(c, ui); }
+        void frame(gui::Context& c) override {
+            rows.clear();
+            for (const std::string& text : texts) {
+                std::map<float, std::string> by_baseline;
+                for (const gui::PlacedGlyph& g : c.tooltip_layout(text).glyphs)
+                    by_baseline[g.baseline] += static_cast<char>(g.glyph->Codepoint);
+                auto& out = rows.emplace_back();
+                for (auto& [baseline, row] : by_baseline) out.push_back(row);
+            }
+        }
+    };
+    testsupport::use_surfaceless_egl();
+    auto client = std::make_unique<Client>();
+    Client& tips = *client;
+    for (const UpdateInfo& info : {NEWER, UpdateInfo{"1.0.10", "https://tessaloom.example/dl/1.0.10"},
+                                   UpdateInfo{"1.1.0-Beta.2+build.77.x86-64", "https://dl.tessaloom.example/q/1.1"}})
+        tips.texts.push_back(update_tooltip(info));
+    auto win = window::OffscreenWindow::open(720, 424, std::move(client));
+    ASSERT_TRUE(win);
+    win->frame({}, 0.0);
+    ASSERT_EQ(tips.rows.size(), tips.texts.size());
+    for (std::size_t i = 0; i < tips.texts.size(); ++i) {
+        SCOPED_TRACE(tips.texts[i]);
+        EXPECT_GT(tips.rows[i].size(), 1u) << "long enough to wrap";
+        std::string joined;
+        for (std::string row : tips.rows[i]) {
+            while (!row.empty() && row.back() == ' ') row.pop_back();
+            joined += (joined.empty() ? "" : " ") + row;
+        }
+        EXPECT_EQ(joined, tips.texts[i]);
+    }
 }
 
 TEST(VersionLine, TheTooltipNamesBothVersionsAndThePageWithoutItsScheme) {

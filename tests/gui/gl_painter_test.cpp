@@ -163,6 +163,32 @@ TEST(GlPainter, TextIsDrawnWhereItIsLaidOut) {
     EXPECT_EQ(lit_outside, 0);
 }
 
+// Far more glyphs than the toolkit's 16-bit indices reach in one go: the
+// text still draws, up to its last glyph, and nothing in the toolkit trips.
+TEST(GlPainter, ATextOfAnyLengthDraws) {
+    constexpr std::size_t LENGTH = 20000;
+    auto win = open([](Context& c) {
+        LayoutJob job;
+        job.append(std::string(LENGTH, 'H'), 0, TextFormat{PROPORTIONAL_FAMILY, 13.0f, 0.0f, WHITE});
+        const Galley text = c.layout(job);
+        // Its end in view, where the glyphs past the 16,384th lie.
+        c.layer_painter().galley(Vec2{95.0f - text.size.x, 10.0f}, text);
+        // And as a tooltip, over the whole window.
+        const Response r = c.interact(Rect::from_corners(0, 0, 100, 100), make_id("long"), Sense::Hover);
+        c.show_tooltip(r, std::string(LENGTH, 'W'));
+    });
+    ASSERT_TRUE(win);
+    const fw::InputEvent at[] = {fw::InputEvent::moved(50, 90)};
+    win->frame(at, 0.0);
+    for (int i = 1; i <= 60; ++i) win->frame({}, i * 0.015);
+    const auto px = win->read_rgba();
+    testsupport::save_png_if_asked("gl_long_text", px, 100, 100);
+    int lit = 0;
+    for (std::uint32_t y = 10; y < 30; ++y)
+        for (std::uint32_t x = 60; x < 95; ++x) lit += pixel_at(px, 100, x, y).r > 128;
+    EXPECT_GT(lit, 40) << "the text's last glyphs";
+}
+
 TEST(OffscreenWindows, TwoWindowsKeepTheirOwnStateInAnyOrder) {
     auto red = open(
         [](Context& c) { c.layer_painter().rect_filled(Rect::from_corners(0, 0, 50, 50), 0, Colour::rgb(200, 0, 0)); });

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/host_fixture.h"
 #include "platform/framework/logger.h"
+#include "support/child_process.h"
 #include "support/open_files.h"
 
 namespace qb::testhost {
@@ -136,6 +138,25 @@ TEST(Library, LoadsAndUnloadsRepeatedlyWithInstancesInBetween) {
         PluginInstance c(lib, host);
         ASSERT_TRUE(c);
     }
+}
+
+// A host scans every plug-in it finds at start-up: loading this one, setting
+// it up and making an instance must not map the libraries that only a request
+// (libcurl and the forty it brings) or a window (Xlib, libepoxy) needs into
+// the host.
+TEST(Library, LoadingMapsNoLibraryThatOnlyTheEditorOrTheUpdateCheckNeeds) {
+    EXPECT_TRUE(test::passes_in_child([] {
+        PluginLibrary lib(QB_PLUGIN_PATH);
+        ASSERT_TRUE(lib.loaded()) << lib.error();
+        FakeHost host;
+        PluginInstance instance(lib, host);
+        ASSERT_TRUE(instance);
+        ASSERT_TRUE(instance.activate(48000.0, 1, 256));
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            for (const char* name : {"/libcurl", "/libX11", "/libepoxy"})
+                EXPECT_EQ(line.find(name), std::string::npos) << line;
+    }));
 }
 
 TEST(Library, LoadingAndUnloadingManyTimesWithALogFileLeavesNoFileOpen) {

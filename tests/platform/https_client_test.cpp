@@ -7,6 +7,7 @@
 
 #include "platform/http/https_client.h"
 #include "support/environment_guard.h"
+#include "support/silent_name_server.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
 #include "support/test_server.h"
@@ -18,13 +19,21 @@ using namespace std::chrono_literals;
 using test::TestAnswer;
 using test::TestServer;
 
+// Where a test is not about the time limit, one long enough that no answer
+// it expects is cut short on a slow or busy machine.
+HttpsSettings patient_settings() {
+    HttpsSettings settings;
+    settings.timeout = 2min;
+    return settings;
+}
+
 struct HttpsClientTest : ::testing::Test {
     test::TempDir dir;
     test::TestCertificateAuthority ca{dir.path()};
     TestServer server{ca.issue()};
     TestServer plain{std::nullopt};
 
-    std::optional<std::string> get(const std::string& url, HttpsSettings settings = {}) {
+    std::optional<std::string> get(const std::string& url, HttpsSettings settings = patient_settings()) {
         if (settings.ca_file.empty()) settings.ca_file = ca.ca_file().string();
         const auto client = HttpsClient::create(std::move(settings));
         if (!client) {
@@ -85,7 +94,7 @@ TEST_F(HttpsClientTest, FailsWhereTheAnswerCannotBeTrusted) {
         {"body over the limit, length not announced", server.base_url() + "/over-limit-unannounced", false},
         {"body far over the limit, length not announced", server.base_url() + "/far-over-limit-unannounced", false},
     };
-    HttpsSettings settings;
+    HttpsSettings settings = patient_settings();
     settings.max_body_bytes = LIMIT;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,35 +114,80 @@ TEST_F(HttpsClientTest, IgnoresProxiesTheEnvironmentNames) {
     EXPECT_EQ(plain.connections(), 0);
 }
 
+// The server holds the answer until the test ends; the bound only has to
+// tell the client's limit from that.
 TEST_F(HttpsClientTest, GivesUpAtItsTimeLimit) {
-    server.answer("/slow", TestAnswer(200, "late").after(20s));
+    server.answer("/slow", TestAnswer(200, "late").after(1h));
     HttpsSettings settings;
     settings.timeout = 300ms;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(get(server.base_url() + "/slow", settings), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
 }
 
 TEST_F(HttpsClientTest, ARaisedStopEndsTheTransferAndEveryLaterOne) {
-    server.answer("/slow", TestAnswer(200, "late").after(20s));
+    server.answer("/slow", TestAnswer(200, "late").after(1h));
     TransferStop stop;
     HttpsSettings settings;
     settings.ca_file = ca.ca_file().string();
-    settings.timeout = 60s;
+    settings.timeout = 10min;
     settings.stop = &stop;
     const auto client = HttpsClient::create(settings);
     ASSERT_TRUE(client);
     std::thread stopper([&] {
-        if (server.wait_for_requests(1, 10s)) stop.raise();
+        if (server.wait_for_requests(1, 60s)) stop.raise();
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client->get(server.base_url() + "/slow", "Quillbend/1.0.2"), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the stop, not the time limit, ended it";
+    // Neither the server's hold nor the time limit could end it this soon.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s) << "the stop, not the time limit, ended it";
     stopper.join();
 
     server.answer("/ok", {200, "fine"});
     EXPECT_EQ(client->get(server.base_url() + "/ok", "Quillbend/1.0.2"), std::nullopt);
     EXPECT_EQ(server.connections(), 1);
+}
+
+// A name lookup that no server answers would hold the resolver for a minute
+// here. The client must end at its own limit or its stop all the same, and
+// leave the lookup behind. The bound only has to tell that from the minute.
+constexpr auto FAR_SOONER_THAN_THE_RESOLVER = 20s;
+
+TEST(HttpsClientNameLookup, TheTimeLimitCoversALookupThatIsNeverAnswered) {
+    const auto passed = test::passes_with_silent_name_server([](test::SilentNameServer& names) {
+        HttpsSettings settings;
+        settings.timeout = 300ms;
+        const auto client = HttpsClient::create(settings);
+        ASSERT_TRUE(client);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(client->get(std::string("https://") + test::UNRESOLVABLE_HOST + "/v.json", "Quillbend/1.0.2"),
+                  std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, FAR_SOONER_THAN_THE_RESOLVER);
+        EXPECT_TRUE(names.wait_for_query(0ms)) << "the lookup went to the silent server";
+    });
+    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    EXPECT_TRUE(*passed);
+}
+
+TEST(HttpsClientNameLookup, ARaisedStopEndsALookupThatIsNeverAnswered) {
+    const auto passed = test::passes_with_silent_name_server([](test::SilentNameServer& names) {
+        TransferStop stop;
+        HttpsSettings settings;
+        settings.timeout = 10min;
+        settings.stop = &stop;
+        const auto client = HttpsClient::create(settings);
+        ASSERT_TRUE(client);
+        std::thread stopper([&] {
+            if (names.wait_for_query(60s)) stop.raise();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(client->get(std::string("https://") + test::UNRESOLVABLE_HOST + "/v.json", "Quillbend/1.0.2"),
+                  std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, FAR_SOONER_THAN_THE_RESOLVER);
+        stopper.join();
+    });
+    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    EXPECT_TRUE(*passed);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/settings/settings_dir.h"
 #include "support/environment_guard.h"
+#include "support/temp_dir.h"
 
 namespace qb {
 namespace {
@@ -22,6 +25,9 @@ TEST(SettingsDir, FollowsTheUsersConfigurationFolder) {
         {"XDG_CONFIG_HOME without HOME", "/cfg", std::nullopt, "/cfg/Tessaloom/Quillbend"},
         {"no home at all", std::nullopt, std::nullopt, std::nullopt},
         {"empty HOME", std::nullopt, "", std::nullopt},
+        {"relative HOME is ignored", std::nullopt, "relhome", std::nullopt},
+        {"HOME relative to here is ignored", "", "./home/ann", std::nullopt},
+        {"relative HOME beside XDG_CONFIG_HOME", "/cfg", "relhome", "/cfg/Tessaloom/Quillbend"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,6 +40,32 @@ TEST(SettingsDir, FollowsTheUsersConfigurationFolder) {
             EXPECT_EQ(folder->string(), *c.folder);
         }
     }
+}
+
+// Under a file-creation mask that would let everyone in: the folders made are
+// the user's alone all the same, and those already there keep their modes.
+TEST(SettingsDir, FoldersAreMadeForTheUserAlone) {
+    test::TempDir dir;
+    const std::filesystem::path existing = dir.path() / "home";
+    std::filesystem::create_directory(existing);
+    ::chmod(existing.c_str(), 0755);
+    const std::filesystem::path folder = existing / ".config/Tessaloom/Quillbend";
+
+    const mode_t mask = ::umask(0);
+    const bool made = make_settings_dir(folder);
+    ::umask(mask);
+    ASSERT_TRUE(made);
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat info {};
+        return ::stat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(mode(existing), 0755u);
+    for (const auto& p : {existing / ".config", existing / ".config/Tessaloom", folder}) {
+        SCOPED_TRACE(p.string());
+        EXPECT_EQ(mode(p), 0700u);
+    }
+    EXPECT_TRUE(make_settings_dir(folder)) << "a folder already there is fine";
+    EXPECT_FALSE(make_settings_dir("/proc/no-such-folder/x"));
 }
 
 }  // namespace

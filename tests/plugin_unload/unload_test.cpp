@@ -23,6 +23,7 @@
 #include "support/environment_endpoint.h"
 #include "support/environment_guard.h"
 #include "support/offscreen.h"
+#include "support/silent_name_server.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
 #include "support/test_server.h"
@@ -38,16 +39,27 @@ using test::threads_named;
 using test::UPDATE_THREAD_NAME;
 constexpr const char* VERSIONS_PATH = "/downloads/versions.json";
 const std::string LIST = R"({"quillbend":{"version":"1.1.0","url":"https://tessaloom.example/download/1.1.0"}})";
-// How long a deinit that ends the check may take, and how long one that has
-// to give up on it: the check's own bound of a second, and some slack.
+// A deinit waits at most a second for the check and then gives up on it, so
+// one that returns sooner has ended the check; ending a transfer takes a
+// wake-up and a few system calls, a thousandth of that, so even a machine
+// under heavy load stays far inside it. A deinit that has to give up returns
+// after that second; the upper bound only tells it from one that waited for
+// the thread, which the test holds as long as it likes, so it is generous.
 constexpr auto PROMPT = 1s;
-constexpr auto GIVE_UP_BOUND = 3s;
+constexpr auto GIVE_UP_BOUND = PROMPT + 20s;
 
 bool mapped(const std::string& path) {
     std::ifstream maps("/proc/self/maps");
     const std::string name = std::filesystem::canonical(path).string();
     for (std::string line; std::getline(maps, line);)
         if (line.ends_with(name)) return true;
+    return false;
+}
+
+bool any_mapped(const std::string& name_part) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name_part) != std::string::npos) return true;
     return false;
 }
 
@@ -66,9 +78,9 @@ struct LocalCheck {
     test::EnvironmentGuard env;
     std::filesystem::path cache = dir.path() / "config/Tessaloom/Quillbend/update-check.json";
 
-    explicit LocalCheck(test::TestAnswer answer) {
+    explicit LocalCheck(test::TestAnswer answer, std::optional<std::string> versions_url = std::nullopt) {
         server.answer(VERSIONS_PATH, std::move(answer));
-        env.set(testsupport::VERSIONS_URL_VARIABLE, server.base_url() + VERSIONS_PATH);
+        env.set(testsupport::VERSIONS_URL_VARIABLE, versions_url.value_or(server.base_url() + VERSIONS_PATH));
         env.set(testsupport::CA_FILE_VARIABLE, ca.ca_file().string());
         env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
         testsupport::use_surfaceless_egl();
@@ -109,11 +121,13 @@ void open_an_editor(const clap_plugin_entry_t& entry) {
 
 TEST(PluginUnload, DeinitEndsACheckThatAServerHoldsAndTheLibraryGoes) {
     EXPECT_TRUE(test::passes_in_child([] {
-        LocalCheck check(test::TestAnswer(200, LIST).after(60s));
+        LocalCheck check(test::TestAnswer(200, LIST).after(1h));
         Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
         ASSERT_NE(lib.entry, nullptr) << dlerror();
+        EXPECT_FALSE(any_mapped("/libcurl")) << "libcurl comes with the check, not with the library";
         open_an_editor(*lib.entry);
-        ASSERT_TRUE(check.server.wait_for_requests(1, 10s));
+        ASSERT_TRUE(check.server.wait_for_requests(1, 60s));
+        EXPECT_TRUE(any_mapped("/libcurl"));
         EXPECT_EQ(check.server.requests()[0].headers["user-agent"], "Quillbend/1.0.2");
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
@@ -128,17 +142,42 @@ TEST(PluginUnload, DeinitEndsACheckThatAServerHoldsAndTheLibraryGoes) {
     }));
 }
 
-// The cache file is a pipe nobody writes, as a stalled network file system
-// would hold the check where no stop reaches it.
-TEST(PluginUnload, ACheckDeinitCannotEndKeepsTheLibraryMappedUntilItFinishes) {
-    EXPECT_TRUE(test::passes_in_child([] {
-        LocalCheck check(test::TestAnswer(200, LIST));
-        std::filesystem::create_directories(check.cache.parent_path());
-        ASSERT_EQ(::mkfifo(check.cache.c_str(), 0600), 0);
+// A name lookup that no server answers: the resolver would wait a minute, and
+// deinit must not wait with it.
+TEST(PluginUnload, DeinitEndsACheckStuckInANameLookupAndTheLibraryGoes) {
+    const auto passed = test::passes_with_silent_name_server([](test::SilentNameServer& names) {
+        LocalCheck check(test::TestAnswer(200, LIST),
+                         std::string("https://") + test::UNRESOLVABLE_HOST + VERSIONS_PATH);
         Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
         ASSERT_NE(lib.entry, nullptr) << dlerror();
         open_an_editor(*lib.entry);
-        ASSERT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 1; }));
+        ASSERT_TRUE(names.wait_for_query(60s));
+
+        const auto start = Clock::now();
+        lib.entry->deinit();
+        EXPECT_LT(Clock::now() - start, PROMPT);
+        ASSERT_EQ(dlclose(lib.handle), 0);
+        EXPECT_FALSE(loaded(lib.path));
+        EXPECT_FALSE(mapped(lib.path));
+    });
+    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    EXPECT_TRUE(*passed);
+}
+
+// The check is held where no stop reaches it (the test copy's stand-in for a
+// stalled network file system).
+TEST(PluginUnload, ACheckDeinitCannotEndKeepsTheLibraryMappedUntilItFinishes) {
+    EXPECT_TRUE(test::passes_in_child([] {
+        LocalCheck check(test::TestAnswer(200, LIST));
+        const std::filesystem::path hold = check.dir.path() / "hold";
+        ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+        check.env.set(testsupport::HOLD_PIPE_VARIABLE, hold.string());
+        Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
+        ASSERT_NE(lib.entry, nullptr) << dlerror();
+        open_an_editor(*lib.entry);
+        // The check waits on the pipe once a writer can open it.
+        int writer = -1;
+        ASSERT_TRUE(eventually([&] { return (writer = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60s));
 
         const auto start = Clock::now();
         lib.entry->deinit();
@@ -150,10 +189,8 @@ TEST(PluginUnload, ACheckDeinitCannotEndKeepsTheLibraryMappedUntilItFinishes) {
         EXPECT_TRUE(mapped(lib.path));
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
-        // Unblocked, the check reads an empty cache, finds itself stopped and
-        // ends without asking, in code that is still there.
-        int writer = -1;
-        ASSERT_TRUE(eventually([&] { return (writer = ::open(check.cache.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+        // Let go, the check finds itself stopped and ends without asking, in
+        // code that is still there.
         ::close(writer);
         EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
         EXPECT_EQ(check.server.requests().size(), 0u);
@@ -161,24 +198,35 @@ TEST(PluginUnload, ACheckDeinitCannotEndKeepsTheLibraryMappedUntilItFinishes) {
     }));
 }
 
-std::string file_text(const char* path) {
+std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The test copy is the only library that can be pointed anywhere but the maker.
-TEST(PluginUnload, OnlyTheTestCopyCarriesALocalAddressOrTheVariablesNamingOne) {
+// The test copy is the only library that can be pointed anywhere but the
+// maker. Which endpoint a library carries is read from the linker's map of
+// it, the list of objects that went in: a search of the library's bytes for
+// the local address cannot tell, since an optimised build writes short texts
+// into instructions rather than as text.
+TEST(PluginUnload, OnlyTheTestCopyCarriesAnEndpointThatCanBePointedElsewhere) {
+    const std::string shipped_map = file_text(std::string(QB_PLUGIN_PATH) + ".map");
+    const std::string local_map = file_text(std::string(QB_LOCAL_CHECK_PLUGIN_PATH) + ".map");
+    ASSERT_FALSE(shipped_map.empty());
+    ASSERT_FALSE(local_map.empty());
+    EXPECT_NE(shipped_map.find("maker_endpoint.cpp.o"), std::string::npos);
+    EXPECT_EQ(shipped_map.find("environment_endpoint.cpp.o"), std::string::npos);
+    EXPECT_NE(local_map.find("environment_endpoint.cpp.o"), std::string::npos) << "so the search above would find it";
+    EXPECT_EQ(local_map.find("maker_endpoint.cpp.o"), std::string::npos);
+
+    // And nothing of the test copy's endpoint is in the shipped library's
+    // bytes, whatever the build made of them.
     const std::string shipped = file_text(QB_PLUGIN_PATH);
-    const std::string local = file_text(QB_LOCAL_CHECK_PLUGIN_PATH);
     ASSERT_FALSE(shipped.empty());
-    ASSERT_FALSE(local.empty());
-    EXPECT_NE(shipped.find("https://tessaloom.example"), std::string::npos);
-    EXPECT_NE(shipped.find(VERSIONS_PATH), std::string::npos);
-    EXPECT_EQ(shipped.find("localhost"), std::string::npos);
-    for (const char* text : {"127.0.0.1", testsupport::VERSIONS_URL_VARIABLE, testsupport::CA_FILE_VARIABLE}) {
+    for (const char* text :
+         {"localhost", "127.0.0.1", testsupport::VERSIONS_URL_VARIABLE, testsupport::CA_FILE_VARIABLE,
+          testsupport::TIME_LIMIT_VARIABLE, testsupport::HOLD_PIPE_VARIABLE}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(shipped.find(text), std::string::npos);
-        EXPECT_NE(local.find(text), std::string::npos) << "so the search above would find it";
     }
 }
 

@@ -1,14 +1,17 @@
 // One check against every kind of cache and every kind of answer: what it
 // reports and what it leaves in the cache file.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include "base/product.h"
 #include "support/child_process.h"
 #include "update_check/check_for_update.h"
+#include "update_check/shallow_json.h"
 #include "update_check/update_cache.h"
 #include "update_check/update_check_fixture.h"
 
@@ -21,6 +24,25 @@ using test::versions_list;
 
 constexpr std::uint64_t NOW = 1'750'000'000;
 const std::string MAKER(MAKER_URL);
+
+// An https page or a newer version of exactly the given length in bytes.
+std::string long_page(std::size_t bytes) {
+    std::string page = "https://tessaloom.example/";
+    page.resize(bytes, 'p');
+    return page;
+}
+std::string version_of(std::size_t bytes) {
+    std::string version = "1.1.0-";
+    version.resize(bytes, 'b');
+    return version;
+}
+
+// A versions list for 1.1.0 with another entry holding arrays nested so that
+// the deepest sits at the given depth below the root.
+std::string nested_list(std::size_t depth) {
+    return R"({"quillbend":{"version":"1.1.0","url":"https://tessaloom.example/dl"},"other":)" +
+           std::string(depth, '[') + std::string(depth, ']') + "}";
+}
 
 std::string checked(std::uint64_t at) { return R"({"checked":)" + std::to_string(at) + "}"; }
 std::string cache_with(std::uint64_t at, const std::string& url, const std::string& version) {
@@ -60,7 +82,7 @@ TEST_F(CheckForUpdateTest, EveryCacheStateAgainstEveryAnswer) {
     const std::string page = "https://tessaloom.example/download/1.1.0";
     const std::string valid_list = versions_list("1.1.0", page);
     std::string largest = valid_list;
-    largest.resize(10u << 20, ' ');
+    largest.resize(UPDATE_MAX_BODY_BYTES, ' ');
     std::string too_large = largest + ' ';
 
     struct Answer {
@@ -69,7 +91,10 @@ TEST_F(CheckForUpdateTest, EveryCacheStateAgainstEveryAnswer) {
         std::optional<UpdateInfo> result;
         // None: the file is left as it was.
         std::optional<std::string> cache_after;
-        bool slow = false;
+        // An answer the server holds until the test ends, against a short
+        // time limit. The limit may run out before the request is through on
+        // a busy machine; the outcome is the same either way.
+        bool held = false;
     };
     // clang-format off
     const std::vector<Answer> answers = {
@@ -81,27 +106,28 @@ TEST_F(CheckForUpdateTest, EveryCacheStateAgainstEveryAnswer) {
          cache_with(NOW, MAKER, "1.1.0")},
         {"a redirect to http", TestAnswer::redirect(plain.base_url() + test::VERSIONS_PATH), {}, {}},
         {"404", {404, valid_list}, {}, {}},
-        {"10 MiB exactly", {200, largest}, UpdateInfo{"1.1.0", page}, cache_with(NOW, page, "1.1.0")},
-        {"over 10 MiB", {200, too_large}, {}, {}},
-        {"over 10 MiB, length not announced", TestAnswer(200, too_large).without_length(), {}, {}},
-        {"slower than the time limit", TestAnswer(200, valid_list).after(UPDATE_TIMEOUT + 3s), {}, {}, true},
+        {"64 KiB exactly", {200, largest}, UpdateInfo{"1.1.0", page}, cache_with(NOW, page, "1.1.0")},
+        {"over 64 KiB", {200, too_large}, {}, {}},
+        {"over 64 KiB, length not announced", TestAnswer(200, too_large).without_length(), {}, {}},
+        {"64 KiB of brackets", {200, std::string(UPDATE_MAX_BODY_BYTES, '[')}, {}, checked(NOW)},
+        {"slower than the time limit", TestAnswer(200, valid_list).after(1h), {}, {}, true},
     };
     // clang-format on
     plain.answer(test::VERSIONS_PATH, {200, valid_list});
 
     for (const auto& state : states) {
         for (const auto& answer : answers) {
-            // The slow answer costs the whole time limit; one cache state that
-            // asks is enough to show it changes nothing.
-            if (answer.slow && std::string(state.name) != "stale by exactly a day") continue;
             SCOPED_TRACE(std::string(state.name) + " / " + answer.name);
             start_with(state.text);
             list.lists(answer.answer);
+            test::limit_update_check_time(answer.held ? 300ms : test::LOCAL_CHECK_TIME_LIMIT);
             const std::size_t before = list.requests();
 
             const auto result = check_for_update_at(cache, NOW);
 
-            EXPECT_EQ(list.requests() - before, state.fresh ? 0u : 1u);
+            if (state.fresh || !answer.held) {
+                EXPECT_EQ(list.requests() - before, state.fresh ? 0u : 1u);
+            }
             EXPECT_EQ(result, state.fresh ? state.cached_result : answer.result);
             const auto expected_file = state.fresh || !answer.cache_after ? state.text : answer.cache_after;
             EXPECT_EQ(test::read_text(cache), expected_file);
@@ -128,6 +154,14 @@ TEST_F(CheckForUpdateTest, ReadsTheCacheStrictly) {
         {"a cached page that is not https", cache_with(NOW - 60, "http://cached.example/x", "1.3.0"), false,
          UpdateInfo{"1.3.0", MAKER}},
         {"a cached script", cache_with(NOW - 60, "javascript:alert(1)", "1.3.0"), false, UpdateInfo{"1.3.0", MAKER}},
+        {"a cached page with a blank", cache_with(NOW - 60, "https://cached.example/a b", "1.3.0"), false,
+         UpdateInfo{"1.3.0", MAKER}},
+        {"a cached page of 2049 bytes", cache_with(NOW - 60, long_page(2049), "1.3.0"), false,
+         UpdateInfo{"1.3.0", MAKER}},
+        {"a cached page of 2048 bytes", cache_with(NOW - 60, long_page(2048), "1.3.0"), false,
+         UpdateInfo{"1.3.0", long_page(2048)}},
+        {"a cached version with line breaks", cache_with(NOW - 60, page, "1.3.0-\\nSECURITY\\nALERT"), false, {}},
+        {"a cached version of 17,000 bytes", cache_with(NOW - 60, page, "1.3.0-" + std::string(17000, 'x')), false, {}},
         {"other keys", R"({"checked":1749999000,"note":[1,2]})", false, {}},
         {"checked with a fraction", R"({"checked":1749999000.0})", true, served},
         {"checked with an exponent", R"({"checked":1.7499e9})", true, served},
@@ -141,6 +175,9 @@ TEST_F(CheckForUpdateTest, ReadsTheCacheStrictly) {
         {"not an object", "[1749999000]", true, served},
         {"empty", "", true, served},
         {"not UTF-8", "{\"checked\":1749999000,\"version\":\"1.3\xff\"}", true, served},
+        {"nested deeper than allowed",
+         R"({"checked":1749999000,"x":)" + std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']') + "}",
+         true, served},
     };
     list.lists({200, versions_list(served.version, served.url)});
     for (const auto& c : cases) {
@@ -150,6 +187,48 @@ TEST_F(CheckForUpdateTest, ReadsTheCacheStrictly) {
         EXPECT_EQ(check_for_update_at(cache, NOW), c.result);
         EXPECT_EQ(list.requests() - before, c.asks ? 1u : 0u);
     }
+}
+
+// In a child process, so a cache read that waits on a pipe fails the test
+// instead of hanging it.
+TEST(UpdateCacheFile, OnlyASmallRegularFileCounts) {
+    EXPECT_TRUE(test::passes_in_child([] {
+        test::LocalVersionsList list;
+        const UpdateInfo served{"1.1.0", "https://tessaloom.example/dl"};
+        list.lists({200, versions_list(served.version, served.url)});
+        const std::filesystem::path cache = list.dir.path() / "update-check.json";
+        const std::string fresh = cache_with(NOW - 60, "https://cached.example/1.3.0", "1.3.0");
+        std::string largest = fresh;
+        largest.resize(MAX_UPDATE_CACHE_BYTES, ' ');
+
+        struct Case {
+            const char* name;
+            std::function<void()> make;
+            bool counts;
+        };
+        const Case cases[] = {
+            {"a pipe nobody writes", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); }, false},
+            {"a link to an endless device", [&] { std::filesystem::create_symlink("/dev/zero", cache); }, false},
+            {"a folder", [&] { std::filesystem::create_directory(cache); }, false},
+            {"a byte over the limit", [&] { test::write_text(cache, largest + ' '); }, false},
+            {"at the limit", [&] { test::write_text(cache, largest); }, true},
+            {"a link to a small file",
+             [&] {
+                 test::write_text(list.dir.path() / "elsewhere.json", fresh);
+                 std::filesystem::create_symlink(list.dir.path() / "elsewhere.json", cache);
+             },
+             true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::filesystem::remove_all(cache);
+            c.make();
+            const std::size_t before = list.requests();
+            const UpdateInfo cached{"1.3.0", "https://cached.example/1.3.0"};
+            EXPECT_EQ(check_for_update_at(cache, NOW), c.counts ? cached : served);
+            EXPECT_EQ(list.requests() - before, c.counts ? 0u : 1u);
+        }
+    }));
 }
 
 TEST_F(CheckForUpdateTest, ReadsTheListedEntryAndNothingElse) {
@@ -165,8 +244,28 @@ TEST_F(CheckForUpdateTest, ReadsTheListedEntryAndNothingElse) {
         {"spaces around the version, an http page",
          {200, R"({"quillbend":{"version":" \u00a01.1.0\t\u3000","url":"http://tessaloom.example/dl"}})"},
          UpdateInfo{"1.1.0", MAKER}, cache_with(NOW, MAKER, "1.1.0")},
-        {"a page that is just the scheme", {200, versions_list("1.1.0", "https://")}, UpdateInfo{"1.1.0", "https://"},
-         cache_with(NOW, "https://", "1.1.0")},
+        {"a page that is just the scheme", {200, versions_list("1.1.0", "https://")}, UpdateInfo{"1.1.0", MAKER},
+         cache_with(NOW, MAKER, "1.1.0")},
+        {"a page with a blank", {200, versions_list("1.1.0", "https://tessaloom.example/a b")},
+         UpdateInfo{"1.1.0", MAKER}, cache_with(NOW, MAKER, "1.1.0")},
+        {"a page with a control character", {200, versions_list("1.1.0", "https://tessaloom.example/\\u0007")},
+         UpdateInfo{"1.1.0", MAKER}, cache_with(NOW, MAKER, "1.1.0")},
+        {"a page of 2048 bytes", {200, versions_list("1.1.0", long_page(2048))}, UpdateInfo{"1.1.0", long_page(2048)},
+         cache_with(NOW, long_page(2048), "1.1.0")},
+        {"a page of 2049 bytes", {200, versions_list("1.1.0", long_page(2049))}, UpdateInfo{"1.1.0", MAKER},
+         cache_with(NOW, MAKER, "1.1.0")},
+        {"a page of 17,000 bytes", {200, versions_list("1.1.0", long_page(17000))}, UpdateInfo{"1.1.0", MAKER},
+         cache_with(NOW, MAKER, "1.1.0")},
+        {"a version of 32 bytes", {200, versions_list(version_of(32), page)}, UpdateInfo{version_of(32), page},
+         cache_with(NOW, page, version_of(32))},
+        {"a version of 33 bytes", {200, versions_list(version_of(33), page)}, {}, checked(NOW)},
+        {"a version of 17,000 bytes", {200, versions_list(version_of(17000), page)}, {}, checked(NOW)},
+        {"a version with line breaks", {200, versions_list("1.1.0-\\nSECURITY\\nALERT", page)}, {}, checked(NOW)},
+        {"a version with a NUL", {200, versions_list("1.1.0-\\u0000x", page)}, {}, checked(NOW)},
+        {"a version with a blank inside", {200, versions_list("1.1.0-be ta", page)}, {}, checked(NOW)},
+        {"a version with a letter beyond ASCII", {200, versions_list("1.1.0-\\u03b2", page)}, {}, checked(NOW)},
+        {"a version with every character allowed", {200, versions_list("1.1.0-Rc.2+Build-7.z", page)},
+         UpdateInfo{"1.1.0-Rc.2+Build-7.z", page}, cache_with(NOW, page, "1.1.0-Rc.2+Build-7.z")},
         {"no page", {200, R"({"quillbend":{"version":"1.1.0"}})"}, UpdateInfo{"1.1.0", MAKER},
          cache_with(NOW, MAKER, "1.1.0")},
         {"a page of the wrong type", {200, R"({"quillbend":{"version":"1.1.0","url":7}})"},
@@ -185,6 +284,9 @@ TEST_F(CheckForUpdateTest, ReadsTheListedEntryAndNothingElse) {
         {"no entry", {200, R"({"other":{"version":"2.0.0","url":"https://a.example"}})"}, {}, checked(NOW)},
         {"a list that is an array", {200, R"([{"quillbend":{"version":"2.0.0"}}])"}, {}, checked(NOW)},
         {"an empty body", {200, ""}, {}, checked(NOW)},
+        {"other entries nested as deep as allowed", {200, nested_list(MAX_JSON_DEPTH - 1)}, UpdateInfo{"1.1.0", page},
+         cache_with(NOW, page, "1.1.0")},
+        {"other entries nested deeper", {200, nested_list(MAX_JSON_DEPTH)}, {}, checked(NOW)},
         {"a body that is not UTF-8", {200, "{\"quillbend\":{\"version\":\"1.1.0\",\"x\":\"\xc0\xaf\"}}"}, {}, {}},
     };
     // clang-format on
@@ -223,6 +325,23 @@ TEST_F(CheckForUpdateTest, TheClockCheckUsesTheWallClock) {
     ASSERT_TRUE(written);
     EXPECT_GE(written->checked, static_cast<std::uint64_t>(before));
     EXPECT_LE(written->checked, static_cast<std::uint64_t>(before) + 60);
+}
+
+// Under a file-creation mask that would let everyone in.
+TEST_F(CheckForUpdateTest, TheCacheAndItsFoldersAreTheUsersAlone) {
+    list.lists({200, versions_list("1.1.0", "https://tessaloom.example/dl")});
+    const mode_t mask = ::umask(0);
+    check_for_update_at(cache, NOW);
+    ::umask(mask);
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat info {};
+        return ::stat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(mode(cache), 0600u);
+    for (auto folder = cache.parent_path(); folder != list.dir.path(); folder = folder.parent_path()) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(mode(folder), 0700u);
+    }
 }
 
 // A full disk is stood in for by a file-size limit: the write fails part

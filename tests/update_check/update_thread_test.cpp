@@ -1,9 +1,5 @@
 // The check's thread, each test in a child process of its own since the
 // check starts only once per process.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/environment_guard.h"
+#include "support/silent_name_server.h"
 #include "support/threads_named.h"
 #include "update_check/update_check.h"
 #include "update_check/update_check_fixture.h"
@@ -53,7 +50,7 @@ TEST(UpdateThread, ChecksOncePerProcessHoweverManyWindowsOpen) {
         EXPECT_TRUE(std::filesystem::exists(host.cache));
 
         stop_update_check();
-        EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }, 1s));
+        EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
         start_update_check();
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 0);
         EXPECT_EQ(host.list.requests(), 1u);
@@ -61,49 +58,72 @@ TEST(UpdateThread, ChecksOncePerProcessHoweverManyWindowsOpen) {
     }));
 }
 
+// The stop waits at most UPDATE_STOP_WAIT for the check and then gives up on
+// it; returning sooner therefore means it ended the check. Ending a transfer
+// takes a wake-up and a few system calls, a thousandth of that bound, so even
+// a machine under heavy load stays far inside it.
 TEST(UpdateThread, UnloadEndsACheckThatWaitsOnTheServer) {
     EXPECT_TRUE(test::passes_in_child([] {
         CheckInAHost host;
-        host.list.lists(test::TestAnswer(200, test::versions_list("1.1.0", PAGE)).after(60s));
+        host.list.lists(test::TestAnswer(200, test::versions_list("1.1.0", PAGE)).after(1h));
         start_update_check();
-        ASSERT_TRUE(host.list.server.wait_for_requests(1, 10s));
+        ASSERT_TRUE(host.list.server.wait_for_requests(1, 60s));
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
         const auto start = Clock::now();
         stop_update_check();
         EXPECT_LT(Clock::now() - start, UPDATE_STOP_WAIT) << "the transfer was ended, not waited out";
-        EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }, 1s));
+        EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
         EXPECT_EQ(latest_update(), std::nullopt);
         EXPECT_FALSE(std::filesystem::exists(host.cache));
         stop_update_check();
     }));
 }
 
-// A check stuck where no stop reaches it (here: opening a cache file that is
-// a pipe nobody writes, as on a stalled network file system). The unload
-// waits its bound and no longer, and leaves the thread running in a library
-// that now stays loaded.
+// A name lookup that no server answers: the resolver would wait a minute, and
+// the stop must not wait with it. The same bound as above applies.
+TEST(UpdateThread, UnloadEndsACheckStuckInANameLookup) {
+    const auto passed = test::passes_with_silent_name_server([](test::SilentNameServer& names) {
+        CheckInAHost host;
+        test::point_update_check_at(std::string("https://") + test::UNRESOLVABLE_HOST + test::VERSIONS_PATH,
+                                    host.list.ca.ca_file().string());
+        start_update_check();
+        ASSERT_TRUE(names.wait_for_query(60s));
+
+        const auto start = Clock::now();
+        stop_update_check();
+        // Returning within the bound, the stop has joined the check's thread.
+        // The lookup's own thread, which libcurl started and which carries
+        // the name of the thread that started it, lives on until the
+        // resolver gives up; it runs none of our code.
+        EXPECT_LT(Clock::now() - start, UPDATE_STOP_WAIT) << "the lookup was left behind, not waited out";
+        EXPECT_EQ(latest_update(), std::nullopt);
+    });
+    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    EXPECT_TRUE(*passed);
+}
+
+// A check held where no stop reaches it. The unload waits its bound and no
+// longer, and leaves the thread running in a library that now stays loaded.
+// The upper bound only has to tell "gave up" from "waited for the thread",
+// which is held until the test lets it go, so it is generous.
 TEST(UpdateThread, UnloadWaitsOnlyItsBoundForACheckItCannotEnd) {
     EXPECT_TRUE(test::passes_in_child([] {
         CheckInAHost host;
         host.list.lists({200, test::versions_list("1.1.0", PAGE)});
-        std::filesystem::create_directories(host.cache.parent_path());
-        ASSERT_EQ(::mkfifo(host.cache.c_str(), 0600), 0);
+        test::hold_update_checks();
         start_update_check();
-        ASSERT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 1; }));
+        ASSERT_TRUE(test::wait_for_held_check(60s));
 
         const auto start = Clock::now();
         stop_update_check();
         const auto waited = Clock::now() - start;
         EXPECT_GE(waited, UPDATE_STOP_WAIT);
-        EXPECT_LT(waited, UPDATE_STOP_WAIT + 2s);
+        EXPECT_LT(waited, UPDATE_STOP_WAIT + 20s);
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
-        // Unblock it: the thread reads an empty cache, finds the stop raised
-        // and ends without asking.
-        int writer = -1;
-        ASSERT_TRUE(eventually([&] { return (writer = ::open(host.cache.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
-        ::close(writer);
+        // Let go, the thread finds the stop raised and ends without asking.
+        test::release_update_checks();
         EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
         EXPECT_EQ(host.list.requests(), 0u);
         EXPECT_EQ(latest_update(), std::nullopt);

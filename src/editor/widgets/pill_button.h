@@ -1,6 +1,7 @@
 #pragma once
 // The editor's outlined pill-shaped button: a translucent tint of its colour
-// that deepens under the pointer, a thin outline and a centred label.
+// that deepens under the pointer, a thin outline and a centred label, drawn
+// smaller or cut with an ellipsis where it would not fit.
 #include <string_view>
 
 #include "editor/widgets/panel.h"

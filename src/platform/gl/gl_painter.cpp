@@ -1,13 +1,12 @@
 #include "platform/gl/gl_painter.h"
 
-#include <epoxy/gl.h>
-
 #include <cstddef>
 #include <string>
 
 #include <imgui.h>
 
 #include "platform/framework/logger.h"
+#include "platform/gl/opengl.h"
 
 namespace qb::gl {
 namespace {

@@ -100,15 +100,27 @@ Painter Context::layer_painter() const {
 void Context::show_tooltip(const Response& response, std::string_view text) {
     if (!in_frame_ || !response.hovered || interaction_.primary_down()) return;
     if (interaction_.hovered_for(response.id) < TOOLTIP_DELAY_SECONDS) return;
-    const ResolvedFont font = fonts_->resolve(style_.body.family, style_.body.size);
+    const Galley galley = tooltip_layout(text);
     ImGui::BeginTooltip();
-    ImGui::PushFont(font.font);
-    ImGui::SetWindowFontScale(font.scale);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + style_.tooltip_width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopFont();
+    const ImVec2 top_left = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(galley.size.x, galley.size.y));
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 white = fonts_->white_uv();
+    const ImVec2 clip_min = list->GetClipRectMin();
+    const ImVec2 clip_max = list->GetClipRectMax();
+    const Painter painter(list, Rect{{clip_min.x, clip_min.y}, {clip_max.x, clip_max.y}}, Vec2{white.x, white.y});
+    painter.galley(Vec2{top_left.x, top_left.y}, galley);
     ImGui::EndTooltip();
+}
+
+// Laid out by our own layout rather than the toolkit's, whose wrapping also
+// breaks rows after a '.' or a ',' and so splits versions and host names.
+Galley Context::tooltip_layout(std::string_view text) {
+    LayoutJob job;
+    job.append(std::string(text), 0.0f,
+               TextFormat{style_.body.family, style_.body.size, 0.0f, style_.noninteractive_fg_stroke.colour});
+    job.wrap.max_width = style_.tooltip_width;
+    return layout(job);
 }
 
 }  // namespace qb::gui

@@ -60,8 +60,13 @@ class Context {
     // browser tab.
     void open_url(std::string url) { urls_.push_back(std::move(url)); }
     // Shows the text as the control's tooltip once it has been hovered for
-    // a moment, in the style's body text, window fill and stroke.
+    // a moment, in the style's body text, window fill and stroke, laid out
+    // by tooltip_layout.
     void show_tooltip(const Response& response, std::string_view text);
+    // A tooltip's text in the style's body text, its rows broken at spaces to
+    // fit the style's tooltip width; only a word wider than that is broken
+    // inside.
+    Galley tooltip_layout(std::string_view text);
 
   private:
     ImGuiContext* imgui_ = nullptr;

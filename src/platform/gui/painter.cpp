@@ -72,22 +72,30 @@ void Painter::image(TextureId texture, const Rect& rect, const Rect& uv, Colour 
 }
 
 void Painter::galley(Vec2 top_left, const Galley& galley) const {
-    std::size_t visible = 0;
-    for (const PlacedGlyph& g : galley.glyphs)
-        if (g.glyph && g.glyph->Visible) ++visible;
-    if (visible == 0) return;
+    // Reserved a batch of glyphs at a time: the toolkit indexes a draw list's
+    // vertices with 16 bits, so a reservation must stay under 65,536 of them.
+    // Between batches it starts a new vertex offset, which the OpenGL painter
+    // honours, so a text of any length draws.
+    constexpr std::size_t GLYPHS_PER_BATCH = 4096;
+    const auto visible = [](const PlacedGlyph& g) { return g.glyph && g.glyph->Visible; };
     push();
     list_->PushTextureID(texture_id_of(FONT_TEXTURE_KEY));
-    list_->PrimReserve(static_cast<int>(visible * 6), static_cast<int>(visible * 4));
-    for (const PlacedGlyph& g : galley.glyphs) {
-        if (!g.glyph || !g.glyph->Visible) continue;
-        // The rasteriser placed glyph rows relative to the font's rounded ascent.
-        const float baked_baseline = std::floor(g.font->Ascent + 0.5f);
-        const float baseline = std::round(top_left.y + g.baseline);
-        const float x = top_left.x + g.x;
-        list_->PrimRectUV(ImVec2(x + g.glyph->X0 * g.scale, baseline + (g.glyph->Y0 - baked_baseline) * g.scale),
-                          ImVec2(x + g.glyph->X1 * g.scale, baseline + (g.glyph->Y1 - baked_baseline) * g.scale),
-                          ImVec2(g.glyph->U0, g.glyph->V0), ImVec2(g.glyph->U1, g.glyph->V1), g.colour.packed());
+    for (std::size_t first = 0; first < galley.glyphs.size();) {
+        std::size_t end = first;
+        std::size_t batch = 0;
+        for (; end < galley.glyphs.size() && batch < GLYPHS_PER_BATCH; ++end) batch += visible(galley.glyphs[end]);
+        if (batch > 0) list_->PrimReserve(static_cast<int>(batch * 6), static_cast<int>(batch * 4));
+        for (; first < end; ++first) {
+            const PlacedGlyph& g = galley.glyphs[first];
+            if (!visible(g)) continue;
+            // The rasteriser placed glyph rows relative to the font's rounded ascent.
+            const float baked_baseline = std::floor(g.font->Ascent + 0.5f);
+            const float baseline = std::round(top_left.y + g.baseline);
+            const float x = top_left.x + g.x;
+            list_->PrimRectUV(ImVec2(x + g.glyph->X0 * g.scale, baseline + (g.glyph->Y0 - baked_baseline) * g.scale),
+                              ImVec2(x + g.glyph->X1 * g.scale, baseline + (g.glyph->Y1 - baked_baseline) * g.scale),
+                              ImVec2(g.glyph->U0, g.glyph->V0), ImVec2(g.glyph->U1, g.glyph->V1), g.colour.packed());
+        }
     }
     list_->PopTextureID();
     pop();

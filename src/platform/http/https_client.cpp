@@ -1,6 +1,6 @@
 #include "platform/http/https_client.h"
 
-#include <curl/curl.h>
+#include "platform/http/curl_library.h"
 
 namespace qb {
 namespace {
@@ -10,7 +10,8 @@ namespace {
 constexpr int POLL_MS = 1000;
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+    const curl::Library* curl;
+    void operator()(CURL* easy) const noexcept { curl->easy_cleanup(easy); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -33,10 +34,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
-bool configure(CURL* easy, const HttpsSettings& settings, const std::string& url, const std::string& user_agent,
-               BodySink& sink) {
+bool configure(const curl::Library& curl, CURL* easy, const HttpsSettings& settings, const std::string& url,
+               const std::string& user_agent, BodySink& sink) {
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl.easy_setopt(easy, option, value) == CURLE_OK; };
     set(CURLOPT_URL, url.c_str());
     // Plain http, file or any other scheme is refused, also where a redirect
     // points, so nothing the server says can send the request elsewhere.
@@ -58,6 +59,12 @@ bool configure(CURL* easy, const HttpsSettings& settings, const std::string& url
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
     // Signals belong to the host; timeouts must not be delivered through them.
     set(CURLOPT_NOSIGNAL, 1L);
+    // A name lookup runs on a thread of libcurl's own, which the system's
+    // resolver may hold far past our time limit. Ending the transfer leaves
+    // that thread to finish on its own rather than waiting for it, so the
+    // limit and a stop cover the lookup too. A libcurl too old to know this
+    // still works; ending a transfer then waits for its lookup.
+    curl.easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_USERAGENT, user_agent.c_str());
     // A server that announces a larger body is turned away before it sends it.
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.max_body_bytes));
@@ -69,41 +76,45 @@ bool configure(CURL* easy, const HttpsSettings& settings, const std::string& url
 }  // namespace
 
 std::unique_ptr<HttpsClient> HttpsClient::create(HttpsSettings settings) {
+    const curl::Library* curl = curl::library();
+    if (!curl) return nullptr;
     // Counted by libcurl: each client's init is matched by the cleanup in its
     // destructor, so nothing of it stays set up between checks.
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
-    CURLM* multi = curl_multi_init();
+    if (curl->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    CURLM* multi = curl->multi_init();
     if (!multi) {
-        curl_global_cleanup();
+        curl->global_cleanup();
         return nullptr;
     }
-    std::unique_ptr<HttpsClient> client(new (std::nothrow) HttpsClient(std::move(settings), multi));
+    std::unique_ptr<HttpsClient> client(new (std::nothrow) HttpsClient(std::move(settings), curl, multi));
     if (!client) {
-        curl_multi_cleanup(multi);
-        curl_global_cleanup();
+        curl->multi_cleanup(multi);
+        curl->global_cleanup();
         return nullptr;
     }
-    if (client->settings_.stop) client->settings_.stop->attach(multi);
+    if (client->settings_.stop) client->settings_.stop->attach(curl, multi);
     return client;
 }
 
-HttpsClient::HttpsClient(HttpsSettings settings, void* multi) : settings_(std::move(settings)), multi_(multi) {}
+HttpsClient::HttpsClient(HttpsSettings settings, const curl::Library* curl, void* multi)
+    : settings_(std::move(settings)), curl_(curl), multi_(multi) {}
 
 HttpsClient::~HttpsClient() {
     if (settings_.stop) settings_.stop->detach();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
-    curl_global_cleanup();
+    curl_->multi_cleanup(static_cast<CURLM*>(multi_));
+    curl_->global_cleanup();
 }
 
 std::optional<std::string> HttpsClient::get(const std::string& url, const std::string& user_agent) {
     TransferStop* stop = settings_.stop;
     if (stop && stop->raised()) return std::nullopt;
+    const curl::Library& curl = *curl_;
     auto* multi = static_cast<CURLM*>(multi_);
-    const Easy easy(curl_easy_init());
+    const Easy easy(curl.easy_init(), EasyDeleter{curl_});
     if (!easy) return std::nullopt;
     BodySink sink{{}, settings_.max_body_bytes};
-    if (!configure(easy.get(), settings_, url, user_agent, sink)) return std::nullopt;
-    if (curl_multi_add_handle(multi, easy.get()) != CURLM_OK) return std::nullopt;
+    if (!configure(curl, easy.get(), settings_, url, user_agent, sink)) return std::nullopt;
+    if (curl.multi_add_handle(multi, easy.get()) != CURLM_OK) return std::nullopt;
 
     // Driven step by step rather than with one blocking call, so that a stop
     // raised from another thread ends the transfer within one step.
@@ -111,18 +122,18 @@ std::optional<std::string> HttpsClient::get(const std::string& url, const std::s
     while (!result) {
         if (stop && stop->raised()) break;
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        if (curl.multi_perform(multi, &running) != CURLM_OK) break;
         int queued = 0;
-        while (const CURLMsg* message = curl_multi_info_read(multi, &queued))
+        while (const CURLMsg* message = curl.multi_info_read(multi, &queued))
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get()) result = message->data.result;
         if (result || running == 0) break;
-        if (curl_multi_poll(multi, nullptr, 0, POLL_MS, nullptr) != CURLM_OK) break;
+        if (curl.multi_poll(multi, nullptr, 0, POLL_MS, nullptr) != CURLM_OK) break;
     }
-    curl_multi_remove_handle(multi, easy.get());
+    curl.multi_remove_handle(multi, easy.get());
     if (!result || *result != CURLE_OK) return std::nullopt;
 
     long status = 0;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status >= 400)
+    if (curl.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status >= 400)
         return std::nullopt;
     return std::move(sink.body);
 }

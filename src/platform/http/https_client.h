@@ -12,6 +12,9 @@
 #include "platform/http/transfer_stop.h"
 
 namespace qb {
+namespace curl {
+struct Library;
+}
 
 struct HttpsSettings {
     // Overall, from the start of a request to the last byte of its body.
@@ -28,7 +31,8 @@ struct HttpsSettings {
 
 class HttpsClient {
   public:
-    // None when the TLS and transfer machinery cannot be set up.
+    // None when libcurl cannot be loaded (which is logged) or the TLS and
+    // transfer machinery cannot be set up.
     static std::unique_ptr<HttpsClient> create(HttpsSettings settings);
     ~HttpsClient();
     HttpsClient(const HttpsClient&) = delete;
@@ -41,9 +45,10 @@ class HttpsClient {
     std::optional<std::string> get(const std::string& url, const std::string& user_agent);
 
   private:
-    explicit HttpsClient(HttpsSettings settings, void* multi);
+    HttpsClient(HttpsSettings settings, const curl::Library* curl, void* multi);
 
     HttpsSettings settings_;
+    const curl::Library* curl_;
     void* multi_;
 };
 

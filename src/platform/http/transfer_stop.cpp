@@ -1,6 +1,6 @@
 #include "platform/http/transfer_stop.h"
 
-#include <curl/curl.h>
+#include "platform/http/curl_library.h"
 
 namespace qb {
 
@@ -9,11 +9,12 @@ void TransferStop::raise() noexcept {
     std::lock_guard lock(mutex_);
     // A wake-up sent while nobody polls is kept for the next poll, so a stop
     // raised between two polls is not lost.
-    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (multi_) curl_->multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
-void TransferStop::attach(void* multi) noexcept {
+void TransferStop::attach(const curl::Library* curl, void* multi) noexcept {
     std::lock_guard lock(mutex_);
+    curl_ = curl;
     multi_ = multi;
 }
 

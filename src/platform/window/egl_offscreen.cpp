@@ -1,7 +1,12 @@
 #include "platform/window/egl_offscreen.h"
 
+// The OpenGL names first: they redirect libepoxy's EGL declarations too.
+#include "platform/gl/opengl.h"
+
+#pragma GCC diagnostic push  // see platform/gl/opengl.h
+#pragma GCC diagnostic ignored "-Wparentheses"
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
+#pragma GCC diagnostic pop
 
 #include <cstring>
 #include <string>
@@ -72,6 +77,7 @@ std::unique_ptr<OffscreenWindow> OffscreenWindow::open(std::uint32_t width, std:
         fw::log(fw::LogLevel::Warn, std::string("editor: cannot open an offscreen window: ") + why);
         return std::unique_ptr<OffscreenWindow>();
     };
+    if (!gl::load_opengl()) return fail("the system's OpenGL library cannot be loaded");
     std::unique_ptr<OffscreenWindow> win(new OffscreenWindow(std::move(client), width, height));
     Impl& d = *win->impl_;
     d.display = surfaceless_display();

@@ -4,12 +4,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/framework/logger.h"
+#include "platform/framework/web_link.h"
 
 extern char** environ;
 
@@ -19,23 +19,10 @@ namespace {
 std::mutex g_mutex;
 std::vector<pid_t> g_children;
 
-constexpr std::string_view SCHEME = "https://";
-constexpr std::size_t MAX_URL = 4096;
-
-bool acceptable(std::string_view url) {
-    // Exactly this prefix, so no other scheme, spelling or leading character
-    // can reach the handler, and something after it.
-    if (!url.starts_with(SCHEME) || url.size() == SCHEME.size() || url.size() > MAX_URL) return false;
-    return std::none_of(url.begin(), url.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7F;
-    });
-}
-
 }  // namespace
 
 bool open_url(std::string_view url) {
-    if (!acceptable(url)) {
+    if (!fw::is_openable_web_link(url)) {
         fw::log(fw::LogLevel::Warn, "editor: refused to open a link that is not an https address");
         return false;
     }

@@ -4,7 +4,7 @@
 // error handler per process, so ours passes every error of another
 // connection on to the handler it replaced, which keeps the host's own
 // handling (or Xlib's default) exactly as it was.
-#include <X11/Xlib.h>
+#include "platform/window/xlib.h"
 
 namespace qb::window {
 

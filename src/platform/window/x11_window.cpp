@@ -1,13 +1,15 @@
 #include "platform/window/x11_window.h"
 
-#include <epoxy/gl.h>
-#include <epoxy/glx.h>
+// Xlib's names, then OpenGL's, then libepoxy's GLX declarations, which
+// include Xlib's and are redirected by both.
+#include "platform/window/xlib.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/cursorfont.h>
-#include <X11/keysym.h>
+#include "platform/gl/opengl.h"
+
+#pragma GCC diagnostic push  // see platform/gl/opengl.h
+#pragma GCC diagnostic ignored "-Wparentheses"
+#include <epoxy/glx.h>
+#pragma GCC diagnostic pop
 
 #include <bit>
 #include <cstring>
@@ -167,6 +169,7 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
         return std::unique_ptr<X11Window>();
     };
     if (!loop || width == 0 || height == 0) return fail("no host event loop");
+    if (!load_xlib() || !gl::load_opengl()) return fail("the system's X11 or OpenGL library cannot be loaded");
     std::unique_ptr<X11Window> win(new X11Window(std::move(client), width, height, loop));
     Impl& d = *win->impl_;
 

@@ -1,0 +1,117 @@
+#include "platform/gl/opengl.h"
+
+// Every declaration the names in the header stand for, so that each pointer
+// below has its type. No function is called here.
+#pragma GCC diagnostic push  // see platform/gl/opengl.h
+#pragma GCC diagnostic ignored "-Wparentheses"
+#include <epoxy/egl.h>
+#include <epoxy/glx.h>
+#pragma GCC diagnostic pop
+
+#include "platform/framework/dynamic_library.h"
+
+// The pointers the header's names read, filled with the addresses of
+// libepoxy's function pointers. Of C linkage, as declared.
+extern "C" {
+// clang-format off
+#define QB_EPOXY_FUNCTIONS(X) \
+    X(glActiveTexture) \
+    X(glAttachShader) \
+    X(glBindAttribLocation) \
+    X(glBindBuffer) \
+    X(glBindFragDataLocation) \
+    X(glBindFramebuffer) \
+    X(glBindRenderbuffer) \
+    X(glBindTexture) \
+    X(glBindVertexArray) \
+    X(glBlendEquation) \
+    X(glBlendFunc) \
+    X(glBufferData) \
+    X(glCheckFramebufferStatus) \
+    X(glClear) \
+    X(glClearColor) \
+    X(glCompileShader) \
+    X(glCreateProgram) \
+    X(glCreateShader) \
+    X(glDeleteBuffers) \
+    X(glDeleteFramebuffers) \
+    X(glDeleteProgram) \
+    X(glDeleteRenderbuffers) \
+    X(glDeleteShader) \
+    X(glDeleteTextures) \
+    X(glDeleteVertexArrays) \
+    X(glDisable) \
+    X(glDrawElementsBaseVertex) \
+    X(glEnable) \
+    X(glEnableVertexAttribArray) \
+    X(glFinish) \
+    X(glFramebufferRenderbuffer) \
+    X(glGenBuffers) \
+    X(glGenFramebuffers) \
+    X(glGenRenderbuffers) \
+    X(glGenTextures) \
+    X(glGenVertexArrays) \
+    X(glGetProgramiv) \
+    X(glGetShaderInfoLog) \
+    X(glGetShaderiv) \
+    X(glGetUniformLocation) \
+    X(glLinkProgram) \
+    X(glPixelStorei) \
+    X(glReadPixels) \
+    X(glRenderbufferStorage) \
+    X(glScissor) \
+    X(glShaderSource) \
+    X(glTexImage2D) \
+    X(glTexParameteri) \
+    X(glUniform1i) \
+    X(glUniformMatrix4fv) \
+    X(glUseProgram) \
+    X(glVertexAttribPointer) \
+    X(glViewport) \
+    X(glXChooseFBConfig) \
+    X(glXCreateContextAttribsARB) \
+    X(glXDestroyContext) \
+    X(glXGetCurrentContext) \
+    X(glXGetCurrentDisplay) \
+    X(glXGetCurrentDrawable) \
+    X(glXGetCurrentReadDrawable) \
+    X(glXGetFBConfigAttrib) \
+    X(glXGetVisualFromFBConfig) \
+    X(glXMakeContextCurrent) \
+    X(glXQueryExtensionsString) \
+    X(glXQueryVersion) \
+    X(glXSwapBuffers) \
+    X(glXSwapIntervalEXT) \
+    X(glXSwapIntervalMESA) \
+    X(eglBindAPI) \
+    X(eglChooseConfig) \
+    X(eglCreateContext) \
+    X(eglDestroyContext) \
+    X(eglGetCurrentContext) \
+    X(eglGetCurrentDisplay) \
+    X(eglGetCurrentSurface) \
+    X(eglGetDisplay) \
+    X(eglGetPlatformDisplayEXT) \
+    X(eglInitialize) \
+    X(eglMakeCurrent) \
+    X(eglQueryString)
+// clang-format on
+#define QB_DEFINE(name) decltype(qb_epoxy_##name) qb_epoxy_##name = nullptr;
+QB_EPOXY_FUNCTIONS(QB_DEFINE)
+#undef QB_DEFINE
+}
+
+namespace qb::gl {
+
+bool load_opengl() noexcept {
+    static const bool loaded = [] {
+        fw::DynamicLibrary epoxy("libepoxy.so.0", "editor", "no window can open");
+#define QB_LOAD(name) epoxy.resolve(qb_epoxy_##name, "epoxy_" #name);
+        QB_EPOXY_FUNCTIONS(QB_LOAD)
+#undef QB_LOAD
+        return epoxy.complete();
+    }();
+    return loaded;
+}
+
+}  // namespace qb::gl
