@@ -44,6 +44,27 @@ function(qb_use_headers target module)
   target_include_directories(${target} PRIVATE "${QB_INCLUDE_ROOT}/${module}")
 endfunction()
 
+# Parsing GoogleTest's header is most of what compiling a test file costs, so
+# in an unoptimised build every test program reuses one precompiled copy of
+# it, made by a program of its own with the flags every test file gets (a
+# precompiled header only serves compiles whose code generation options
+# match). Optimised builds parse it each time: GCC then loses track of which
+# of the header's lines are the system's, and the optimiser's warnings (array
+# bounds, string overflows) fire inside the standard library.
+function(qb_test_pch target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
+  if(NOT TARGET qb_test_pch)
+    set(_main "${PROJECT_BINARY_DIR}/qb_test_pch_main.cpp")
+    file(CONFIGURE OUTPUT "${_main}" CONTENT "int main() { return 0; }\n")
+    add_executable(qb_test_pch EXCLUDE_FROM_ALL "${_main}")
+    target_link_libraries(qb_test_pch PRIVATE GTest::gtest)
+    target_precompile_headers(qb_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM qb_test_pch)
+endfunction()
+
 # One test program per test folder, built from every .cpp in it but those that
 # a support library (QB_TEST_SUPPORT_SOURCES) compiles for tests and tools.
 function(qb_tests name dir)
@@ -57,6 +78,7 @@ function(qb_tests name dir)
   add_executable(${name} ${_srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
+  qb_test_pch(${name})
   # Labelled by program, so a build of a few programs can run just theirs.
   # The graphics driver keeps no shader cache in tests: its writer thread,
   # still ending as a process exits, has crashed the leak checker's scan, and

@@ -2,10 +2,12 @@
 # Installs the Debian packages the build, the tests, the benchmarks and the
 # README's example (sox makes a test chord) need. SoundTouch is only the
 # benchmarks' yardstick, and KissFFT the transform the tests and benchmarks
-# hold ours against; the plug-in links neither.
+# hold ours against; the plug-in links neither. The test command builds with
+# Ninja and ccache, and checks the code's format with clang-format 14: the
+# version is pinned, since another one lays the same code out differently.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git ninja-build ccache clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsoundtouch-dev
   libkissfft-dev nlohmann-json3-dev libsndfile1-dev
   sox

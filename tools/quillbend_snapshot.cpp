@@ -37,9 +37,10 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 // The editor's frame period: the frames are run as a host's timer runs them.
 constexpr double FRAME_SECONDS = 0.015;
-// The update check's own bound on a request, and some slack: longer than a
-// check that answers from its cache can take.
-constexpr auto CHECK_BOUND = std::chrono::seconds(6);
+// How long the picture waits for the update check, which here answers from
+// its cache and ends within milliseconds; a busy machine can stretch that to
+// seconds, and the wait ends as soon as the check does.
+constexpr auto CHECK_BOUND = std::chrono::seconds(30);
 
 struct Options {
     std::string output;

@@ -3,8 +3,8 @@
 
 #include "base/convert.h"
 #include "base/pi.h"
-#include "vocoder/phase_vocoder.h"
 #include "vocoder/bin_math.h"
+#include "vocoder/phase_vocoder.h"
 
 namespace qb {
 

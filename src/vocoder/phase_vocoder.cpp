@@ -8,8 +8,8 @@
 
 #include "base/convert.h"
 #include "base/pi.h"
-#include "vocoder/peak_scan.h"
 #include "vocoder/bin_math.h"
+#include "vocoder/peak_scan.h"
 
 namespace qb {
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
-#include <thread>
 
 #include "support/fake_url_handler.h"
 
@@ -15,6 +18,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using qb::testsupport::FakeHandler;
+
+// The processes this one started that are still running or not yet reaped.
+// The fourth field of /proc/PID/stat is the parent's id; the name before it
+// is in parentheses and may hold spaces, so the fields are read after its end.
+std::set<int> children_of_this_process() {
+    std::set<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+            found.insert(std::stoi(name));
+    }
+    return found;
+}
 
 TEST(UrlOpener, AnHttpsAddressReachesTheHandlerAsOneUntouchedArgument) {
     FakeHandler handler;
@@ -43,9 +66,11 @@ TEST(UrlOpener, AnythingButAnHttpsAddressIsRefused) {
         "https://tessaloom.example/" + std::string(4096, 'a'),
         "",
     };
+    const std::set<int> before = children_of_this_process();
     for (const std::string& url : refused) EXPECT_FALSE(qb::window::open_url(url)) << url;
-    // Nothing was started, so nothing can turn up later either.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Nothing was started: a handler started for any of them would stay a
+    // child of this process, running or unreaped, until reap_url_handlers.
+    EXPECT_EQ(children_of_this_process(), before);
     EXPECT_FALSE(fs::exists(handler.out()));
 }
 

@@ -18,8 +18,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <chrono>
-#include <thread>
+#include <functional>
 
 using namespace qb;
 using testsupport::Rgba;
@@ -289,7 +291,10 @@ TEST_F(X11Window, TwoWindowsOpenAtOnceCloseInAnyOrder) {
 }
 
 // Real key and button events through the server (XTest), so the server's own
-// rules decide which window gets them.
+// rules decide which window gets them. The events reach the window's own
+// connection, and the focus requests it makes in answer reach the server, at
+// whatever pace the machine keeps; so each step waits for the state it
+// expects, as the server or the window reports it, not for a fixed time.
 class X11Keyboard : public X11Window {
   protected:
     void SetUp() override {
@@ -310,14 +315,24 @@ class X11Keyboard : public X11Window {
         X11Window::TearDown();
     }
 
-    // Lets the window read what the server sent it and run a frame, a few
-    // times over, since the events reach its own connection a moment later.
+    // One round of what a host does: the window reads what has reached its
+    // connection and runs a frame.
     void pump() {
-        for (int i = 0; i < 4; ++i) {
-            XSync(display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            win->on_fd(loop->fds[0]);
-            win->on_timer(loop->timers[0]);
+        XSync(display, False);
+        win->on_fd(loop->fds[0]);
+        win->on_timer(loop->timers[0]);
+    }
+    // Rounds until `done` holds, each waiting a little for the window's
+    // connection to have something to read. The bound only ends a test that
+    // has already failed: no machine is that slow.
+    bool pump_until(const std::function<bool()>& done) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            pump();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > give_up) return false;
+            pollfd readable{loop->fds[0], POLLIN, 0};
+            poll(&readable, 1, 10);
         }
     }
     void key(KeySym sym) {
@@ -332,6 +347,8 @@ class X11Keyboard : public X11Window {
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         pump();
     }
+    // The server hands fake input out while it handles the request, so once
+    // the round trip is back, the host's window has whatever came its way.
     int keys_at_parent() {
         XSync(display, False);
         int n = 0;
@@ -345,6 +362,14 @@ class X11Keyboard : public X11Window {
         XGetInputFocus(display, &w, &revert);
         return w;
     }
+    // The editor asks for key events while it holds the focus, and only then.
+    bool editor_selects_keys() {
+        XWindowAttributes a{};
+        XGetWindowAttributes(display, win->xid(), &a);
+        return (a.all_event_masks & KeyPressMask) != 0;
+    }
+    bool editor_has_keyboard() { return focus() == win->xid() && editor_selects_keys(); }
+    bool host_has_keyboard() { return focus() == parent && !editor_selects_keys(); }
 
     std::shared_ptr<FakeLoop> loop = std::make_shared<FakeLoop>();
     std::unique_ptr<window::X11Window> win;
@@ -363,17 +388,20 @@ TEST_F(X11Keyboard, KeysStayTheHostsUntilTheEditorIsClicked) {
     EXPECT_EQ(button->clicks, 0);
 
     click_at(50, 50);  // beside the button
+    EXPECT_TRUE(pump_until([&] { return editor_has_keyboard(); }));
     EXPECT_EQ(focus(), win->xid());
     EXPECT_EQ(button->clicks, 0);
     key(XK_Tab);
-    EXPECT_TRUE(button->focused);
+    EXPECT_TRUE(pump_until([&] { return button->focused; }));
     key(XK_space);
     key(XK_Return);
+    EXPECT_TRUE(pump_until([&] { return button->clicks >= 2; }));
     EXPECT_EQ(button->clicks, 2);
     EXPECT_EQ(keys_at_parent(), 0);
 
     // Escape gives the keyboard back to the host's window.
     key(XK_Escape);
+    EXPECT_TRUE(pump_until([&] { return host_has_keyboard() && !button->focused; }));
     EXPECT_EQ(focus(), parent);
     EXPECT_FALSE(button->focused);
     keys_at_parent();
@@ -384,13 +412,19 @@ TEST_F(X11Keyboard, KeysStayTheHostsUntilTheEditorIsClicked) {
 
 TEST_F(X11Keyboard, TheFocusedControlLetsGoWhenTheHostTakesTheFocusBack) {
     click_at(50, 50);
+    ASSERT_TRUE(pump_until([&] { return editor_has_keyboard(); }));
     key(XK_Tab);
-    ASSERT_TRUE(button->focused);
+    ASSERT_TRUE(pump_until([&] { return button->focused; }));
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
-    pump();
+    EXPECT_TRUE(pump_until([&] { return host_has_keyboard() && !button->focused; }));
     EXPECT_FALSE(button->focused);
     click_at(50, 50);
+    ASSERT_TRUE(pump_until([&] { return editor_has_keyboard(); }));
     key(XK_space);
+    // Escape hands the keyboard back as the editor reads it, so once the host
+    // has it the space before it has been handled too.
+    key(XK_Escape);
+    ASSERT_TRUE(pump_until([&] { return host_has_keyboard(); }));
     EXPECT_EQ(button->clicks, 0) << "the focus does not come back by itself";
 }
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -459,6 +460,9 @@ TEST_F(GuiWindow, OpensAndClosesFiftyTimesWhileProcessing) {
                     block.input(0)[i] = block.input(1)[i] = 0.3f * std::sin(0.05f * (n * 256 + i));
                 p->process(p.get(), block.process(nullptr, &out));
                 out.clear();
+                // A host's audio thread waits for its next period; one that
+                // spins takes a whole core from the test's other work.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             p->stop_processing(p.get());
         });

@@ -109,7 +109,17 @@ TEST_F(StateApply, EditorLoadWhileProcessingIsAppliedByTheAudioThread) {
 TEST_F(StateApply, EditorLoadFallsBackToTheCallerWhenProcessingStops) {
     wrapper->stream.processing.store(true);
     std::thread host_thread([&] {
-        std::this_thread::sleep_for(50ms);
+        // Processing stops only once the state is on offer, so the caller
+        // has to notice it while it waits, however late either thread runs.
+        bool offered = false;
+        while (!offered) {
+            // Looked at and refused, so it stays on offer.
+            wrapper->queues.state_channel.try_take([&](const PreparedState&) {
+                offered = true;
+                return false;
+            });
+            if (!offered) std::this_thread::sleep_for(1ms);
+        }
         wrapper->stream.processing.store(false);
     });
     set_state_from_editor(*wrapper, hq_state());  // nobody takes the offer

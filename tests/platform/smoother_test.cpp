@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -31,13 +30,19 @@ TEST(LinearSmoother, RetargetsFromAnotherThreadArriveWhole) {
     const float largest_step = 1.0f / 4.0f * 1.0001f;
 
     std::atomic<bool> stop{false};
+    std::atomic<long> retargets{0};
     std::thread retargeter([&] {
-        for (unsigned i = 0; !stop.load(std::memory_order_relaxed); ++i) s.set_target(static_cast<float>(i & 1u));
+        for (unsigned i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+            s.set_target(static_cast<float>(i & 1u));
+            retargets.fetch_add(1, std::memory_order_relaxed);
+        }
     });
     float last = s.next();
     long jumps = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    for (long n = 0; std::chrono::steady_clock::now() < until || n < 100000; ++n) {
+    // Counted, not timed: however the two threads are scheduled, a hundred
+    // thousand retargets land while the glides run.
+    const long retargets_before = retargets.load(std::memory_order_relaxed);
+    for (long n = 0; n < 100000 || retargets.load(std::memory_order_relaxed) - retargets_before < 100000; ++n) {
         const float v = s.next();
         if (!(v >= 0.0f && v <= 1.0f) || std::fabs(v - last) > largest_step) ++jumps;
         last = v;

@@ -32,9 +32,12 @@ class FakeHandler {
     std::filesystem::path out() const { return dir_.path() / "args"; }
     std::filesystem::path marker() const { return dir_.path() / "ran"; }
 
-    // What the handler was given, or empty when it has not run within 5 s.
+    // What the handler was given, as soon as it has written it, or empty when
+    // it has not run within a minute: starting a shell can take seconds on a
+    // busy machine, and the bound only ends a test that has already failed.
     std::string wait_for_args() const {
-        for (int i = 0; i < 500 && !std::filesystem::exists(out()); ++i)
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!std::filesystem::exists(out()) && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(out());
         std::stringstream s;

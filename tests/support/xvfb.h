@@ -55,10 +55,13 @@ class Xvfb {
             close(fds[0]);
             return;
         }
+        // Xvfb writes its display number once it listens. A minute is far
+        // beyond its start-up even on a busy machine; it only keeps a server
+        // that never answers from hanging the tests.
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (poll(&p, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
         if (number.empty()) return;
         display_ = ":" + number;
