@@ -29,7 +29,7 @@ std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> param
 }
 
 void build_editor(gui::Context& gui, UiState& ui) {
-    gui.set_fonts(editor_font_definitions());
+    gui.set_fonts(editor_font_definitions(), editor_text_sizes());
     apply_theme(gui.style());
     start_update_check();
     // The previous opening's texture went with its window; this one is new.

@@ -46,6 +46,8 @@ void Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
     outer_ = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(imgui_);
     ImGuiIO& io = ImGui::GetIO();
+    // A rebuild may have brought another of the process's shared atlases.
+    io.Fonts = fonts_->imgui_atlas();
     io.DisplaySize = screen_size_;
     io.DeltaTime = last_time_ < 0.0 || time <= last_time_ ? 1.0f / 60.0f : static_cast<float>(time - last_time_);
     last_time_ = time;

@@ -39,8 +39,10 @@ class Context {
     fw::CursorIcon cursor() const { return cursor_; }
     std::vector<std::string> take_url_requests();
 
-    // Takes effect from the next frame on.
-    void set_fonts(FontDefinitions definitions) { fonts_->set_definitions(std::move(definitions)); }
+    // Takes effect from the next frame on; the sizes are rasterised before it.
+    void set_fonts(FontDefinitions definitions, std::span<const FontSize> sizes = {}) {
+        fonts_->set_definitions(std::move(definitions), sizes);
+    }
     FontAtlas& fonts() { return *fonts_; }
     Style& style() { return style_; }
     TextureHandle load_texture(std::string name, Image image, TextureOptions options) {
