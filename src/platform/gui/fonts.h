@@ -93,6 +93,8 @@ class FontAtlas {
     // process's atlas of the same fonts and sizes. True when the atlas
     // texture changed.
     bool rebuild_if_needed();
+    // Whether a frame asked for a size since the last rebuild.
+    bool needs_rebuild() const { return dirty_; }
     // Shared with the other windows of the process that draw the same fonts
     // at the same sizes; another after a rebuild.
     ImFontAtlas* imgui_atlas() { return &raster_->atlas; }
