@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include <imgui.h>
@@ -156,15 +157,21 @@ void GlPainter::paint(gui::Context& context, int framebuffer_width, int framebuf
     sync_textures(context);
 
     glViewport(0, 0, framebuffer_width, framebuffer_height);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // A partial frame paints over the last one, inside its region only.
+    const std::optional<gui::Rect> damage = context.damage();
+    if (!damage) {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     const ImDrawData* data = context.draw_data();
     if (!data || framebuffer_width <= 0 || framebuffer_height <= 0) return;
     const gui::Vec2 logical = context.screen_size();
     const float sx = static_cast<float>(framebuffer_width) / logical.x;
     const float sy = static_cast<float>(framebuffer_height) / logical.y;
+    const gui::Rect everywhere{{0.0f, 0.0f}, logical};
+    const gui::Rect allowed = damage ? *damage : everywhere;
 
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -192,8 +199,11 @@ void GlPainter::paint(gui::Context& context, int framebuffer_width, int framebuf
         for (int c = 0; c < list->CmdBuffer.Size; ++c) {
             const ImDrawCmd& cmd = list->CmdBuffer[c];
             if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-            const float x0 = cmd.ClipRect.x * sx, y0 = cmd.ClipRect.y * sy;
-            const float x1 = cmd.ClipRect.z * sx, y1 = cmd.ClipRect.w * sy;
+            const gui::Rect clip =
+                gui::Rect::from_corners(cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w)
+                    .intersect(allowed);
+            const float x0 = clip.min.x * sx, y0 = clip.min.y * sy;
+            const float x1 = clip.max.x * sx, y1 = clip.max.y * sy;
             if (x1 <= x0 || y1 <= y0) continue;
             glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(framebuffer_height) - y1),
                       static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));

@@ -21,7 +21,9 @@ class GlPainter {
     GlPainter& operator=(const GlPainter&) = delete;
 
     // Clears the framebuffer of the given pixel size and draws the context's
-    // last frame into it, scaled from the context's logical size.
+    // last frame into it, scaled from the context's logical size; after a
+    // partial frame, draws over what the framebuffer holds inside the region
+    // only.
     void paint(gui::Context& context, int framebuffer_width, int framebuffer_height);
 
     // GL textures alive: the font atlas and every uploaded named texture.
