@@ -60,20 +60,29 @@ float next_scope_gain(float gain, float peak) {
     return gain + (target - gain) * 0.15f;
 }
 
+void step_scope(UiState& ui, const Scope& scope) {
+    // UiState is made with traces of this length; a shorter one would leave
+    // the window reading past its end.
+    if (ui.in_trace.size() != TRACE_LEN) ui.in_trace.assign(TRACE_LEN, 0.0f);
+    if (ui.out_trace.size() != TRACE_LEN) ui.out_trace.assign(TRACE_LEN, 0.0f);
+    scope.read_latest(ui.in_trace, ui.out_trace);
+    ScopeWindow& w = ui.scope_window;
+    w.start = scope_window_start(ui.in_trace);
+    w.peak = scope_peak(ui.in_trace, ui.out_trace, w.start);
+    ui.scope_gain = next_scope_gain(ui.scope_gain, w.peak);
+    w.stepped = true;
+}
+
 void draw_scope(Panel& panel, UiState& ui, const Scope& scope) {
     panel.painter.rect_filled(STRIP, 8.0f, WELL_FILL);
     panel.painter.rect_stroke(STRIP, 8.0f, gui::Stroke{1.0f, gui::Colour::rgb(31, 29, 38)});
     const gui::Painter clipped = panel.painter.with_clip_rect(TRACE_CLIP);
     draw_grid(clipped);
 
-    // UiState is made with traces of this length; a shorter one would leave
-    // the window reading past its end.
-    if (ui.in_trace.size() != TRACE_LEN) ui.in_trace.assign(TRACE_LEN, 0.0f);
-    if (ui.out_trace.size() != TRACE_LEN) ui.out_trace.assign(TRACE_LEN, 0.0f);
-    scope.read_latest(ui.in_trace, ui.out_trace);
-    const std::size_t start = scope_window_start(ui.in_trace);
-    const float peak = scope_peak(ui.in_trace, ui.out_trace, start);
-    ui.scope_gain = next_scope_gain(ui.scope_gain, peak);
+    if (!ui.scope_window.stepped) step_scope(ui, scope);
+    ui.scope_window.stepped = false;
+    const std::size_t start = ui.scope_window.start;
+    const float peak = ui.scope_window.peak;
 
     if (peak < SCOPE_SILENCE) {
         const gui::Galley g =

@@ -138,7 +138,10 @@ void OffscreenWindow::frame(std::span<const fw::InputEvent> input, double time) 
     for (const fw::InputEvent& e : input) runner_.queue_input(e);
     glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
     FrameRunner::Output out = runner_.run(time, static_cast<int>(width_), static_cast<int>(height_));
-    glFinish();
+    // A frame is complete when this returns, as a shown one would be; a frame
+    // with nothing to draw leaves the framebuffer as it was.
+    if (out.drawn != FrameRunner::Drawn::Nothing) glFinish();
+    last_drawn_ = out.drawn;
     cursor_ = out.cursor;
     for (std::string& url : out.urls) urls_.push_back(std::move(url));
 }

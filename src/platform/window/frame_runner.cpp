@@ -11,23 +11,56 @@ FrameRunner::~FrameRunner() { client_.reset(); }
 
 bool FrameRunner::init_gl() {
     painter_ = gl::GlPainter::create();
+    invalid_ = true;
     return painter_ != nullptr;
 }
 
 void FrameRunner::release_gl() { painter_.reset(); }
+
+FrameRunner::Drawn FrameRunner::decide(const std::optional<Picture>& picture, double time) const {
+    if (invalid_ || !picture || !drawn_ || !pending_.empty() || gui_.wants_frame(time) ||
+        picture->version != drawn_->version || picture->live_region != drawn_->live_region)
+        return Drawn::Whole;
+    if (picture->live_version == drawn_->live_version) return Drawn::Nothing;
+    // A tooltip or the focus ring over the region would be painted over.
+    return partial_frames_ && !gui_.has_overlays() ? Drawn::Region : Drawn::Whole;
+}
 
 FrameRunner::Output FrameRunner::run(double time, int framebuffer_width, int framebuffer_height) {
     if (!built_) {
         client_->build(gui_);
         built_ = true;
     }
-    std::vector<fw::InputEvent> input;
-    input.swap(pending_);
-    gui_.begin_frame(input, time);
-    client_->frame(gui_);
-    gui_.end_frame();
-    if (painter_) painter_->paint(gui_, framebuffer_width, framebuffer_height);
-    return Output{gui_.cursor(), gui_.take_url_requests()};
+    const std::optional<Picture> picture = client_->watch(gui_);
+    Output out;
+    out.drawn = decide(picture, time);
+    switch (out.drawn) {
+        case Drawn::Nothing: break;
+        case Drawn::Region: {
+            const gui::Painter painter = gui_.begin_region(picture->live_region);
+            client_->frame_live_region(gui_, painter);
+            gui_.end_region();
+            out.damage = *gui_.damage();
+            break;
+        }
+        case Drawn::Whole: {
+            std::vector<fw::InputEvent> input;
+            input.swap(pending_);
+            gui_.begin_frame(input, time);
+            client_->frame(gui_);
+            gui_.end_frame();
+            out.damage = gui::Rect{{0.0f, 0.0f}, gui_.screen_size()};
+            break;
+        }
+    }
+    if (out.drawn != Drawn::Nothing) {
+        if (painter_) painter_->paint(gui_, framebuffer_width, framebuffer_height);
+        drawn_ = picture;
+        invalid_ = false;
+    }
+    out.cursor = gui_.cursor();
+    out.urls = gui_.take_url_requests();
+    return out;
 }
 
 }  // namespace qb::window
