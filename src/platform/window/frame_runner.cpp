@@ -26,18 +26,25 @@ FrameRunner::Drawn FrameRunner::decide(const std::optional<Picture>& picture, do
     return partial_frames_ && !gui_.has_overlays() ? Drawn::Region : Drawn::Whole;
 }
 
-FrameRunner::Output FrameRunner::run(double time, int framebuffer_width, int framebuffer_height) {
+FrameRunner::Drawn FrameRunner::plan(double time) {
     if (!built_) {
         client_->build(gui_);
         built_ = true;
     }
-    const std::optional<Picture> picture = client_->watch(gui_);
+    picture_ = client_->watch(gui_);
+    time_ = time;
+    planned_ = decide(picture_, time);
+    return planned_;
+}
+
+FrameRunner::Output FrameRunner::draw(int framebuffer_width, int framebuffer_height) {
     Output out;
-    out.drawn = decide(picture, time);
+    out.drawn = planned_;
+    planned_ = Drawn::Nothing;
     switch (out.drawn) {
         case Drawn::Nothing: break;
         case Drawn::Region: {
-            const gui::Painter painter = gui_.begin_region(picture->live_region);
+            const gui::Painter painter = gui_.begin_region(picture_->live_region);
             client_->frame_live_region(gui_, painter);
             gui_.end_region();
             out.damage = *gui_.damage();
@@ -46,7 +53,7 @@ FrameRunner::Output FrameRunner::run(double time, int framebuffer_width, int fra
         case Drawn::Whole: {
             std::vector<fw::InputEvent> input;
             input.swap(pending_);
-            gui_.begin_frame(input, time);
+            gui_.begin_frame(input, time_);
             client_->frame(gui_);
             gui_.end_frame();
             out.damage = gui::Rect{{0.0f, 0.0f}, gui_.screen_size()};
@@ -55,7 +62,7 @@ FrameRunner::Output FrameRunner::run(double time, int framebuffer_width, int fra
     }
     if (out.drawn != Drawn::Nothing) {
         if (painter_) painter_->paint(gui_, framebuffer_width, framebuffer_height);
-        drawn_ = picture;
+        drawn_ = picture_;
         invalid_ = false;
     }
     out.cursor = gui_.cursor();

@@ -73,11 +73,19 @@ class FrameRunner {
         // The part of the framebuffer that changed, in logical points.
         gui::Rect damage;
     };
-    // With the GL context current: the build step on the first call; then,
-    // when the picture would change, the frame with the input queued since
-    // the last one painted into the current framebuffer, which otherwise
+    // The build step on the first call; then what this tick is to draw, from
+    // the input queued since the last frame and the client's watch. Needs no
+    // GL context, so a tick with nothing to draw never touches one.
+    Drawn plan(double time);
+    // With the GL context current unless the plan was to draw nothing: the
+    // planned frame, painted into the current framebuffer, which otherwise
     // keeps what it holds.
-    Output run(double time, int framebuffer_width, int framebuffer_height);
+    Output draw(int framebuffer_width, int framebuffer_height);
+    // Both at once.
+    Output run(double time, int framebuffer_width, int framebuffer_height) {
+        plan(time);
+        return draw(framebuffer_width, framebuffer_height);
+    }
 
     gui::Context& gui() { return gui_; }
     gl::GlPainter* painter() { return painter_.get(); }
@@ -94,6 +102,10 @@ class FrameRunner {
     bool partial_frames_ = true;
     // The picture as last drawn; empty before the first frame.
     std::optional<Picture> drawn_;
+    // What plan decided, for draw.
+    Drawn planned_ = Drawn::Nothing;
+    std::optional<Picture> picture_;
+    double time_ = 0.0;
 };
 
 }  // namespace qb::window

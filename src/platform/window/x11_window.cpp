@@ -451,15 +451,20 @@ void X11Window::on_timer(std::uint32_t timer_id) {
     pump_events();
     if (!alive_) return;
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    // Without a back buffer that keeps its pixels, an exposed window is drawn
+    // anew.
+    if (d.exposed && !d.copy_sub_buffer) runner_.invalidate();
+    const bool draws = runner_.plan(now) != FrameRunner::Drawn::Nothing;
     FrameRunner::Output out;
-    {
+    if (draws || (d.exposed && d.drawn)) {
+        // Only then the GL context: making it current costs the host's thread
+        // round trips to the X server.
         GlxCurrent current(d.display, window_, d.context);
         if (!current.ok()) return;
-        // Without a back buffer that keeps its pixels, an exposed window is
-        // drawn anew.
-        if (d.exposed && !d.copy_sub_buffer) runner_.invalidate();
-        out = runner_.run(now, static_cast<int>(width_), static_cast<int>(height_));
+        out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
         present(out);
+    } else {
+        out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
     }
     if (out.cursor != d.cursor) {
         auto it = d.cursors.find(out.cursor);
