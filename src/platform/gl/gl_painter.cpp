@@ -121,12 +121,65 @@ std::unique_ptr<GlPainter> GlPainter::create() {
 }
 
 GlPainter::~GlPainter() {
+    if (kept_framebuffer_) glDeleteFramebuffers(1, &kept_framebuffer_);
+    if (kept_colour_) glDeleteRenderbuffers(1, &kept_colour_);
     for (const auto& [key, name] : textures_) glDeleteTextures(1, &name);
     if (font_texture_) glDeleteTextures(1, &font_texture_);
     if (ebo_) glDeleteBuffers(1, &ebo_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (program_) glDeleteProgram(program_);
+}
+
+namespace {
+
+// Copies a rectangle between two framebuffers, pixel for pixel, and leaves the
+// bindings as they were.
+void copy_pixels(GLuint from, int from_x, int from_y, GLuint to, int to_x, int to_y, int width, int height) {
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(from_x, from_y, from_x + width, from_y + height, to_x, to_y, to_x + width, to_y + height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+}
+
+}  // namespace
+
+void GlPainter::keep(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    if (!kept_framebuffer_) {
+        glGenFramebuffers(1, &kept_framebuffer_);
+        glGenRenderbuffers(1, &kept_colour_);
+    }
+    if (width != kept_width_ || height != kept_height_) {
+        glBindRenderbuffer(GL_RENDERBUFFER, kept_colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        GLint draw = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_framebuffer_);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, kept_colour_);
+        const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        kept_width_ = complete ? width : 0;
+        kept_height_ = complete ? height : 0;
+        if (!complete) return;
+    }
+    GLint current = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &current);
+    copy_pixels(static_cast<GLuint>(current), x, y, kept_framebuffer_, 0, 0, width, height);
+}
+
+bool GlPainter::put_back(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0 || width != kept_width_ || height != kept_height_) return false;
+    GLint current = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &current);
+    copy_pixels(kept_framebuffer_, 0, 0, static_cast<GLuint>(current), x, y, width, height);
+    return true;
 }
 
 void GlPainter::sync_textures(gui::Context& context) {
