@@ -27,6 +27,8 @@ std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> param
         [scope](gui::Context& gui, const gui::Painter& painter, UiState& ui) {
             update_scope_strip(gui, painter, *scope, ui);
         });
+    steps.live_underlay = std::make_shared<const EditorObject::LiveRegion>(
+        [](gui::Context& gui, const gui::Painter& painter, UiState&) { paint_scope_underlay(gui, painter); });
     steps.update =
         std::make_shared<const EditorObject::Update>([params = std::move(params), scope = std::move(scope)](
                                                          gui::Context& gui, fw::EditorContext& context, UiState& ui) {

@@ -67,10 +67,15 @@ window::Picture watch_editor(const DownTunerParams& params, const Scope& scope, 
     return window::Picture{seen.version, seen.scope_version, SCOPE_REPAINT};
 }
 
-void update_scope_strip(gui::Context& gui, const gui::Painter& painter, const Scope& scope, UiState& ui) {
+void paint_scope_underlay(gui::Context& gui, const gui::Painter& painter) {
     Panel panel{gui, painter};
     panel.painter.rect_filled(gui::Rect{{0.0f, 0.0f}, gui.screen_size()}, 0.0f, PANEL_FILL);
-    draw_scope(panel, ui, scope);
+    draw_scope_background(panel);
+}
+
+void update_scope_strip(gui::Context& gui, const gui::Painter& painter, const Scope& scope, UiState& ui) {
+    Panel panel{gui, painter};
+    draw_scope_traces(panel, ui, scope);
 }
 
 }  // namespace qb

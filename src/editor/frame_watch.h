@@ -18,8 +18,11 @@ class Scope;
 // what the picture is drawn from with what the last one was drawn from.
 window::Picture watch_editor(const DownTunerParams& params, const Scope& scope, UiState& ui);
 
-// The scope strip alone, as a whole frame paints it: the panel's fill behind
-// it, then the strip. The painter paints only inside the strip's region.
+// The scope strip alone, as a whole frame paints it: what lies under its
+// traces and never changes (the panel's fill behind the strip, the strip's
+// background), then the traces and labels over it. The painter paints only
+// inside the strip's region.
+void paint_scope_underlay(gui::Context& gui, const gui::Painter& painter);
 void update_scope_strip(gui::Context& gui, const gui::Painter& painter, const Scope& scope, UiState& ui);
 
 }  // namespace qb

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/window/egl_offscreen.h"
+#include "support/offscreen.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,6 +104,72 @@ TEST(FrameRunner, ATooltipDueWithoutInputIsDrawnAndTheLiveRegionKeepsClearOfIt) 
     ++r.client->picture.live_version;
     EXPECT_EQ(r.tick(), Drawn::Whole);
     EXPECT_EQ(r.client->regions, 0);
+}
+
+// A live region over an underlay that never changes: the window paints the
+// underlay once after each whole frame, keeps it, and puts it back before
+// every later partial frame, which paints only the moving mark over it. The
+// pixels are those of whole frames throughout.
+struct Marked final : window::WindowClient {
+    int mark = 0;
+    int underlays = 0;
+    window::Picture picture{1, 1, LIVE};
+    void build(gui::Context&) override {}
+    std::optional<window::Picture> watch(gui::Context&) override { return picture; }
+    static void under(const gui::Painter& p, gui::Vec2 size) {
+        p.rect_filled(gui::Rect{{0, 0}, size}, 0, gui::Colour::rgb(11, 10, 16));
+        p.rect_filled(LIVE, 8, gui::Colour::rgb(8, 7, 12));
+        for (int i = 1; i < 35; ++i) {
+            const float x = 10.0f + 20.0f * static_cast<float>(i);
+            p.line_segment({x, 50}, {x, 84}, gui::Stroke{1, gui::Colour::rgba(53, 53, 53, 9)});
+        }
+    }
+    void over(const gui::Painter& p) const {
+        const float x = 20.0f + 7.5f * static_cast<float>(mark);
+        p.circle_filled({x, 67}, 9.5f, gui::Colour::rgba(116, 12, 29, 128));
+        p.line_segment({x, 55}, {x + 30.0f, 80}, gui::Stroke{1.5f, gui::Colour::rgb(232, 23, 58)});
+    }
+    void frame(gui::Context& c) override {
+        under(c.layer_painter(), c.screen_size());
+        over(c.layer_painter());
+    }
+    void frame_live_region(gui::Context&, const gui::Painter& p) override { over(p); }
+    bool frame_live_underlay(gui::Context& c, const gui::Painter& p) override {
+        ++underlays;
+        under(p, c.screen_size());
+        return true;
+    }
+};
+
+TEST(FrameRunner, TheLiveRegionsUnderlayIsPaintedOnceAndPutBackExactly) {
+    testsupport::use_surfaceless_egl();
+    auto* partial = new Marked;
+    auto* whole = new Marked;
+    auto a = window::OffscreenWindow::open(720, 424, std::unique_ptr<Marked>(partial));
+    auto b = window::OffscreenWindow::open(720, 424, std::unique_ptr<Marked>(whole));
+    ASSERT_TRUE(a && b);
+    b->runner().allow_partial_frames(false);
+    double t = 0.0;
+    auto step = [&](bool picture_changes) {
+        for (Marked* m : {partial, whole}) {
+            ++m->mark;
+            ++m->picture.live_version;
+            if (picture_changes) ++m->picture.version;
+        }
+        a->frame({}, t);
+        b->frame({}, t += 0.015);
+        ASSERT_TRUE(a->read_rgba() == b->read_rgba()) << "mark " << partial->mark;
+    };
+    a->frame({}, 0.0);
+    b->frame({}, 0.0);
+    for (int i = 0; i < 20; ++i) step(false);
+    EXPECT_EQ(a->last_drawn(), Drawn::Region);
+    EXPECT_EQ(partial->underlays, 1);
+    step(true);
+    EXPECT_EQ(a->last_drawn(), Drawn::Whole);
+    for (int i = 0; i < 20; ++i) step(false);
+    EXPECT_EQ(partial->underlays, 2);
+    EXPECT_EQ(whole->underlays, 0);
 }
 
 }  // namespace

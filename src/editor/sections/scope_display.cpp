@@ -74,11 +74,18 @@ void step_scope(UiState& ui, const Scope& scope) {
 }
 
 void draw_scope(Panel& panel, UiState& ui, const Scope& scope) {
+    draw_scope_background(panel);
+    draw_scope_traces(panel, ui, scope);
+}
+
+void draw_scope_background(Panel& panel) {
     panel.painter.rect_filled(STRIP, 8.0f, WELL_FILL);
     panel.painter.rect_stroke(STRIP, 8.0f, gui::Stroke{1.0f, gui::Colour::rgb(31, 29, 38)});
-    const gui::Painter clipped = panel.painter.with_clip_rect(TRACE_CLIP);
-    draw_grid(clipped);
+    draw_grid(panel.painter.with_clip_rect(TRACE_CLIP));
+}
 
+void draw_scope_traces(Panel& panel, UiState& ui, const Scope& scope) {
+    const gui::Painter clipped = panel.painter.with_clip_rect(TRACE_CLIP);
     if (!ui.scope_window.stepped) step_scope(ui, scope);
     ui.scope_window.stepped = false;
     const std::size_t start = ui.scope_window.start;

@@ -38,6 +38,10 @@ float next_scope_gain(float gain, float peak);
 void step_scope(UiState& ui, const Scope& scope);
 
 // Draws the strip; takes the tick's step first unless it was taken already.
+// It is the strip's background, which never changes, and then its traces and
+// labels over it.
 void draw_scope(Panel& panel, UiState& ui, const Scope& scope);
+void draw_scope_background(Panel& panel);
+void draw_scope_traces(Panel& panel, UiState& ui, const Scope& scope);
 
 }  // namespace qb

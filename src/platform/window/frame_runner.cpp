@@ -1,5 +1,7 @@
 #include "platform/window/frame_runner.h"
 
+#include <cmath>
+
 namespace qb::window {
 
 FrameRunner::FrameRunner(std::unique_ptr<WindowClient> client, gui::Vec2 logical_size)
@@ -12,6 +14,7 @@ FrameRunner::~FrameRunner() { client_.reset(); }
 bool FrameRunner::init_gl() {
     painter_ = gl::GlPainter::create();
     invalid_ = true;
+    underlay_kept_ = false;
     return painter_ != nullptr;
 }
 
@@ -44,13 +47,35 @@ FrameRunner::Output FrameRunner::draw(int framebuffer_width, int framebuffer_hei
     switch (out.drawn) {
         case Drawn::Nothing: break;
         case Drawn::Region: {
-            const gui::Painter painter = gui_.begin_region(picture_->live_region);
+            const gui::Rect region = picture_->live_region;
+            // The region in whole framebuffer pixels, counted from the bottom.
+            const gui::Vec2 size = gui_.screen_size();
+            const float sx = static_cast<float>(framebuffer_width) / size.x;
+            const float sy = static_cast<float>(framebuffer_height) / size.y;
+            const int x = static_cast<int>(std::floor(region.min.x * sx));
+            const int y = framebuffer_height - static_cast<int>(std::ceil(region.max.y * sy));
+            const int w = static_cast<int>(std::ceil(region.max.x * sx)) - x;
+            const int h = framebuffer_height - static_cast<int>(std::floor(region.min.y * sy)) - y;
+            if (!(underlay_kept_ && painter_ && painter_->put_back(x, y, w, h))) {
+                underlay_kept_ = false;
+                const gui::Painter under = gui_.begin_region(region);
+                const bool has_underlay = client_->frame_live_underlay(gui_, under);
+                gui_.end_region();
+                if (has_underlay && painter_) {
+                    painter_->paint(gui_, framebuffer_width, framebuffer_height);
+                    painter_->keep(x, y, w, h);
+                    underlay_kept_ = true;
+                }
+            }
+            const gui::Painter painter = gui_.begin_region(region);
             client_->frame_live_region(gui_, painter);
             gui_.end_region();
             out.damage = *gui_.damage();
             break;
         }
         case Drawn::Whole: {
+            // What a whole frame paints under the live region may differ.
+            underlay_kept_ = false;
             std::vector<fw::InputEvent> input;
             input.swap(pending_);
             gui_.begin_frame(input, time_);

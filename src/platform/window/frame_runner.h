@@ -45,7 +45,14 @@ class WindowClient {
     virtual void frame(gui::Context& context) = 0;
     // Paints the live region alone with the painter of a partial frame,
     // exactly as a whole frame paints it; the painter draws only there.
+    // A client with an underlay paints here only what lies over it.
     virtual void frame_live_region(gui::Context&, const gui::Painter&) {}
+    // What a whole frame paints in the live region before the part that
+    // changes, when that never changes while only the live region does (the
+    // backgrounds under a live display). The window keeps a copy of it after
+    // the first partial frame and puts that back before each later one, so a
+    // partial frame paints only what lies over it. False: no underlay.
+    virtual bool frame_live_underlay(gui::Context&, const gui::Painter&) { return false; }
 };
 
 class FrameRunner {
@@ -102,6 +109,8 @@ class FrameRunner {
     bool partial_frames_ = true;
     // The picture as last drawn; empty before the first frame.
     std::optional<Picture> drawn_;
+    // The framebuffer's copy of the live region's underlay is up to date.
+    bool underlay_kept_ = false;
     // What plan decided, for draw.
     Drawn planned_ = Drawn::Nothing;
     std::optional<Picture> picture_;

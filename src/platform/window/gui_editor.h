@@ -4,8 +4,9 @@
 // object and each open window), a build step run once per window opening and
 // an update step run once per frame, each with that state held exclusively.
 // Optionally a watch step, run every tick before the window decides whether
-// to draw, that says how the picture stands (see FrameRunner), and a step
-// that paints the picture's live region alone.
+// to draw, that says how the picture stands (see FrameRunner), a step that
+// paints the picture's live region alone, and one that paints what lies under
+// it.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,8 @@ class GuiEditor final : public fw::Editor {
         // Both or neither: without them every tick draws a whole frame.
         std::shared_ptr<const Watch> watch;
         std::shared_ptr<const LiveRegion> live_region;
+        // What lies under the live region's changing part; optional.
+        std::shared_ptr<const LiveRegion> live_underlay;
     };
 
     GuiEditor(std::shared_ptr<fw::EditorState> editor_state, std::shared_ptr<Shared> shared, Steps steps,
@@ -97,6 +100,12 @@ class GuiEditor final : public fw::Editor {
         void frame_live_region(gui::Context& gui, const gui::Painter& painter) override {
             std::unique_lock<std::shared_mutex> lock(shared_->lock);
             (*steps_.live_region)(gui, painter, shared_->state);
+        }
+        bool frame_live_underlay(gui::Context& gui, const gui::Painter& painter) override {
+            if (!steps_.live_underlay) return false;
+            std::unique_lock<std::shared_mutex> lock(shared_->lock);
+            (*steps_.live_underlay)(gui, painter, shared_->state);
+            return true;
         }
 
       private:
