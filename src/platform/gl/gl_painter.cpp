@@ -121,8 +121,7 @@ std::unique_ptr<GlPainter> GlPainter::create() {
 }
 
 GlPainter::~GlPainter() {
-    if (kept_framebuffer_) glDeleteFramebuffers(1, &kept_framebuffer_);
-    if (kept_colour_) glDeleteRenderbuffers(1, &kept_colour_);
+    if (kept_texture_) glDeleteTextures(1, &kept_texture_);
     for (const auto& [key, name] : textures_) glDeleteTextures(1, &name);
     if (font_texture_) glDeleteTextures(1, &font_texture_);
     if (ebo_) glDeleteBuffers(1, &ebo_);
@@ -131,54 +130,54 @@ GlPainter::~GlPainter() {
     if (program_) glDeleteProgram(program_);
 }
 
-namespace {
-
-// Copies a rectangle between two framebuffers, pixel for pixel, and leaves the
-// bindings as they were.
-void copy_pixels(GLuint from, int from_x, int from_y, GLuint to, int to_x, int to_y, int width, int height) {
-    GLint read = 0, draw = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(from_x, from_y, from_x + width, from_y + height, to_x, to_y, to_x + width, to_y + height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-}
-
-}  // namespace
-
 void GlPainter::keep(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return;
-    if (!kept_framebuffer_) {
-        glGenFramebuffers(1, &kept_framebuffer_);
-        glGenRenderbuffers(1, &kept_colour_);
-    }
+    if (!kept_texture_) glGenTextures(1, &kept_texture_);
+    glBindTexture(GL_TEXTURE_2D, kept_texture_);
     if (width != kept_width_ || height != kept_height_) {
-        glBindRenderbuffer(GL_RENDERBUFFER, kept_colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        GLint draw = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_framebuffer_);
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, kept_colour_);
-        const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-        kept_width_ = complete ? width : 0;
-        kept_height_ = complete ? height : 0;
-        if (!complete) return;
+        gui::TextureOptions exact;
+        exact.magnification = exact.minification = gui::TextureFilter::Nearest;
+        upload(kept_texture_, width, height, nullptr, exact);
+        kept_width_ = width;
+        kept_height_ = height;
     }
-    GLint current = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &current);
-    copy_pixels(static_cast<GLuint>(current), x, y, kept_framebuffer_, 0, 0, width, height);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
 }
 
-bool GlPainter::put_back(int x, int y, int width, int height) {
+// A quad over the rectangle with the kept texels, blending off. Drawn rather
+// than blitted: it stays in the frame's own drawing, which a blit would make
+// the software renderer finish first.
+bool GlPainter::put_back(int x, int y, int width, int height, int framebuffer_width, int framebuffer_height) {
     if (width <= 0 || height <= 0 || width != kept_width_ || height != kept_height_) return false;
-    GLint current = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &current);
-    copy_pixels(kept_framebuffer_, 0, 0, static_cast<GLuint>(current), x, y, width, height);
+    glViewport(0, 0, framebuffer_width, framebuffer_height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glUseProgram(program_);
+    // Framebuffer pixels, origin bottom left, to clip space.
+    const float w = static_cast<float>(framebuffer_width), h = static_cast<float>(framebuffer_height);
+    const float projection[16] = {2.0f / w, 0, 0, 0, 0, 2.0f / h, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+    glUniformMatrix4fv(projection_location_, 1, GL_FALSE, projection);
+    glUniform1i(texture_location_, 0);
+    const float x0 = static_cast<float>(x), y0 = static_cast<float>(y);
+    const float x1 = static_cast<float>(x + width), y1 = static_cast<float>(y + height);
+    const ImU32 white = IM_COL32(255, 255, 255, 255);
+    const ImDrawVert quad[4] = {{ImVec2(x0, y0), ImVec2(0, 0), white},
+                                {ImVec2(x1, y0), ImVec2(1, 0), white},
+                                {ImVec2(x1, y1), ImVec2(1, 1), white},
+                                {ImVec2(x0, y1), ImVec2(0, 1), white}};
+    const ImDrawIdx corners[6] = {0, 1, 2, 0, 2, 3};
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, kept_texture_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof corners, corners, GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, 6, sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
     return true;
 }
 

@@ -28,10 +28,11 @@ class GlPainter {
 
     // A copy of the framebuffer's pixels inside a rectangle of whole pixels
     // (x, y from the framebuffer's bottom left, as GL counts), kept until the
-    // next keep; and that copy put back where it was taken, exactly. False
-    // when there is nothing kept for the rectangle.
+    // next keep; and that copy put back where it was taken, exactly, into the
+    // framebuffer of the given size. False when there is nothing kept for the
+    // rectangle.
     void keep(int x, int y, int width, int height);
-    bool put_back(int x, int y, int width, int height);
+    bool put_back(int x, int y, int width, int height, int framebuffer_width, int framebuffer_height);
 
     // GL textures alive: the font atlas and every uploaded named texture.
     std::size_t texture_count() const { return textures_.size() + (font_texture_ ? 1 : 0); }
@@ -49,9 +50,8 @@ class GlPainter {
     unsigned font_texture_ = 0;
     std::uint32_t font_generation_ = 0;
     std::map<std::uint64_t, unsigned> textures_;
-    // What keep copied, in a framebuffer of its own.
-    unsigned kept_framebuffer_ = 0;
-    unsigned kept_colour_ = 0;
+    // What keep copied.
+    unsigned kept_texture_ = 0;
     int kept_width_ = 0;
     int kept_height_ = 0;
 };

@@ -56,7 +56,8 @@ FrameRunner::Output FrameRunner::draw(int framebuffer_width, int framebuffer_hei
             const int y = framebuffer_height - static_cast<int>(std::ceil(region.max.y * sy));
             const int w = static_cast<int>(std::ceil(region.max.x * sx)) - x;
             const int h = framebuffer_height - static_cast<int>(std::floor(region.min.y * sy)) - y;
-            if (!(underlay_kept_ && painter_ && painter_->put_back(x, y, w, h))) {
+            if (!(underlay_kept_ && painter_ &&
+                  painter_->put_back(x, y, w, h, framebuffer_width, framebuffer_height))) {
                 underlay_kept_ = false;
                 const gui::Painter under = gui_.begin_region(region);
                 const bool has_underlay = client_->frame_live_underlay(gui_, under);
