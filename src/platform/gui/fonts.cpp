@@ -138,7 +138,8 @@ std::shared_ptr<Raster> make_raster(const FontDefinitions& defs, const std::set<
     // coverage.
     const std::size_t n = static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height);
     r->rgba.resize(n * 4);
-    for (std::size_t i = 0; i < n; ++i) std::memset(&r->rgba[i * 4], alpha[i], 4);
+    std::uint8_t* out = r->rgba.data();
+    for (std::size_t i = 0; i < n; ++i) out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = out[4 * i + 3] = alpha[i];
     // Only the RGBA copy is uploaded; the toolkit does not need its own.
     r->atlas.ClearTexData();
     return r;
