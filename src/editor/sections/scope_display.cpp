@@ -13,8 +13,9 @@ namespace qb {
 namespace {
 
 const gui::Rect STRIP = gui::Rect::from_corners(10.0f, 50.0f, 710.0f, 84.0f);
-// One point inside the strip's outline, so the traces never paint over it.
-const gui::Rect TRACE_CLIP = gui::Rect::from_corners(11.0f, 51.0f, 709.0f, 83.0f);
+// One point inside the strip's outline, so the traces never paint over it;
+// the part of the strip that a repaint of the traces covers.
+const gui::Rect& TRACE_CLIP = SCOPE_REPAINT;
 constexpr float CENTRE_Y = 67.0f;
 // Points from the centre line to the strip's drawable edge at gain 1.
 constexpr float HALF_HEIGHT = 13.0f;

@@ -15,9 +15,9 @@ class Scope;
 
 // Below this peak the strip says there is no signal.
 inline constexpr float SCOPE_SILENCE = 0.0001f;
-// All the strip paints, its outline's soft edge included, and nothing else of
-// the window paints there but the panel's fill.
-inline const gui::Rect SCOPE_REPAINT = gui::Rect::from_corners(8.0f, 48.0f, 712.0f, 86.0f);
+// What changes in the strip while audio plays: all inside its outline, where
+// nothing else of the window paints.
+inline const gui::Rect SCOPE_REPAINT = gui::Rect::from_corners(11.0f, 51.0f, 709.0f, 83.0f);
 
 // The first index of the window: the highest j in 1..399 where the input
 // rises through zero (trace[j - 1] < 0 <= trace[j]), else 400. The trace
