@@ -151,7 +151,7 @@ TEST(FontAtlas, WindowsWithTheSameFontsAndSizesShareOneRaster) {
     b.set_definitions(d, sizes);
     EXPECT_TRUE(b.rebuild_if_needed());
     EXPECT_EQ(a.imgui_atlas(), b.imgui_atlas());
-    EXPECT_EQ(a.texture_rgba().data(), b.texture_rgba().data());
+    EXPECT_EQ(a.texture_alpha().data(), b.texture_alpha().data());
     const std::uint64_t unannounced = FontAtlas::unannounced_sizes();
     const ResolvedFont rf = b.resolve("mono", 13.75f);
     EXPECT_NEAR(rf.scale, 1.0f, 1e-6);

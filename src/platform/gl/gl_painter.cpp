@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -69,6 +70,32 @@ void upload(GLuint texture, int width, int height, const std::uint8_t* rgba, con
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+// A texture of one byte per texel that reads as that byte in all four
+// channels, as premultiplied white with that coverage. A quarter of the
+// memory and the upload of the same texture in RGBA; where the channels
+// cannot be swizzled (before OpenGL 3.3), it is expanded to RGBA here.
+void upload_coverage(GLuint texture, int width, int height, const std::vector<std::uint8_t>& coverage) {
+    const gui::TextureOptions options;
+    if (epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_texture_swizzle")) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(options.magnification));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(options.minification));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        const GLint red[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, red);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage.data());
+        return;
+    }
+    std::vector<std::uint8_t> rgba(coverage.size() * 4);
+    for (std::size_t i = 0; i < coverage.size(); ++i)
+        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = rgba[4 * i + 3] = coverage[i];
+    upload(texture, width, height, rgba.data(), options);
 }
 
 }  // namespace
@@ -185,7 +212,7 @@ void GlPainter::sync_textures(gui::Context& context) {
     gui::FontAtlas& fonts = context.fonts();
     if (!font_texture_ || font_generation_ != fonts.generation()) {
         if (!font_texture_) glGenTextures(1, &font_texture_);
-        upload(font_texture_, fonts.texture_width(), fonts.texture_height(), fonts.texture_rgba().data(), {});
+        upload_coverage(font_texture_, fonts.texture_width(), fonts.texture_height(), fonts.texture_alpha());
         font_generation_ = fonts.generation();
     }
     gui::TextureStore& store = context.textures();

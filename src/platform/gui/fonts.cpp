@@ -134,13 +134,8 @@ std::shared_ptr<Raster> make_raster(const FontDefinitions& defs, const std::set<
     if (!fill_raster(*r, defs, wanted)) fill_raster(*r, defs, {});
     unsigned char* alpha = nullptr;
     r->atlas.GetTexDataAsAlpha8(&alpha, &r->width, &r->height);
-    // White glyphs with coverage in alpha, premultiplied: every byte is the
-    // coverage.
-    const std::size_t n = static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height);
-    r->rgba.resize(n * 4);
-    std::uint8_t* out = r->rgba.data();
-    for (std::size_t i = 0; i < n; ++i) out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = out[4 * i + 3] = alpha[i];
-    // Only the RGBA copy is uploaded; the toolkit does not need its own.
+    r->alpha.assign(alpha, alpha + static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height));
+    // Only this copy is uploaded; the toolkit does not need its own.
     r->atlas.ClearTexData();
     return r;
 }

@@ -98,9 +98,10 @@ class FontAtlas {
     // Shared with the other windows of the process that draw the same fonts
     // at the same sizes; another after a rebuild.
     ImFontAtlas* imgui_atlas() { return &raster_->atlas; }
-    // Premultiplied RGBA of the atlas (white glyphs), its size, and a number
-    // that changes with every rebuild.
-    const std::vector<std::uint8_t>& texture_rgba() const { return raster_->rgba; }
+    // The atlas's coverage, one byte per texel: premultiplied white glyphs,
+    // every channel of a texel this byte. Its size, and a number that
+    // changes with every rebuild.
+    const std::vector<std::uint8_t>& texture_alpha() const { return raster_->alpha; }
     int texture_width() const { return raster_->width; }
     int texture_height() const { return raster_->height; }
     std::uint32_t generation() const { return generation_; }
@@ -122,13 +123,13 @@ class FontAtlas {
         float em_size = 1.0f;
     };
     // The glyphs of a font set at a set of sizes: the toolkit's atlas with one
-    // font per pair, its texture as premultiplied RGBA. Never changed once
-    // made, apart from the toolkit marking the atlas in use during a frame.
+    // font per pair, its texture's coverage. Never changed once made, apart
+    // from the toolkit marking the atlas in use during a frame.
     struct Raster {
         ImFontAtlas atlas;
         std::map<Key, BuiltFont> built;
         BuiltFont fallback;
-        std::vector<std::uint8_t> rgba;
+        std::vector<std::uint8_t> alpha;
         int width = 0;
         int height = 0;
     };
