@@ -3,6 +3,7 @@
 #include "editor/assets.h"
 #include "editor/editor_fonts.h"
 #include "editor/editor_frames.h"
+#include "editor/frame_watch.h"
 #include "editor/logo.h"
 #include "editor/theme.h"
 #include "lib/down_tuner_params.h"
@@ -18,18 +19,26 @@ std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> param
     std::shared_ptr<fw::EditorState> editor_state = params->editor_state;
     auto shared = std::make_shared<EditorObject::Shared>();
     shared->state = UiState::create();
-    auto build = std::make_shared<const EditorObject::Build>(build_editor);
-    auto update =
+    EditorObject::Steps steps;
+    steps.build = std::make_shared<const EditorObject::Build>(build_editor);
+    steps.watch = std::make_shared<const EditorObject::Watch>(
+        [params, scope](UiState& ui) { return watch_editor(*params, *scope, ui); });
+    steps.live_region = std::make_shared<const EditorObject::LiveRegion>(
+        [scope](gui::Context& gui, const gui::Painter& painter, UiState& ui) {
+            update_scope_strip(gui, painter, *scope, ui);
+        });
+    steps.live_underlay = std::make_shared<const EditorObject::LiveRegion>(
+        [](gui::Context& gui, const gui::Painter& painter, UiState&) { paint_scope_underlay(gui, painter); });
+    steps.update =
         std::make_shared<const EditorObject::Update>([params = std::move(params), scope = std::move(scope)](
                                                          gui::Context& gui, fw::EditorContext& context, UiState& ui) {
             update_editor(*params, *scope, gui, context, ui);
         });
-    return std::make_unique<EditorObject>(std::move(editor_state), std::move(shared), std::move(build),
-                                          std::move(update));
+    return std::make_unique<EditorObject>(std::move(editor_state), std::move(shared), std::move(steps));
 }
 
 void build_editor(gui::Context& gui, UiState& ui) {
-    gui.set_fonts(editor_font_definitions());
+    gui.set_fonts(editor_font_definitions(), editor_text_sizes());
     apply_theme(gui.style());
     start_update_check();
     // The previous opening's texture went with its window; this one is new.

@@ -2,6 +2,7 @@
 // The editor's four text families and the font data behind them.
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/gui/fonts.h"
 
@@ -27,5 +28,9 @@ inline const char* family_name(EditorFont font) { return EDITOR_FONTS[static_cas
 // The toolkit's default set with the editor's fonts and families added, and
 // JetBrains Mono Regular first in the toolkit's monospace family.
 gui::FontDefinitions editor_font_definitions();
+
+// Every family and size the editor draws text in, tooltips included, so all
+// of them are rasterised before a window's first frame.
+std::span<const gui::FontSize> editor_text_sizes();
 
 }  // namespace qb

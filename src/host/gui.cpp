@@ -5,6 +5,7 @@
 // extensions. Every call here runs on the host's main thread.
 #include "host/gui.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "host/editor_context.h"
 #include "host/editor_event_loop.h"
 #include "host/offscreen_editor.h"
+#include "host/param_events.h"
 #include "platform/framework/editor.h"
 
 namespace qb {
@@ -206,6 +208,8 @@ void CLAP_ABI on_timer(const clap_plugin_t* plugin, clap_id timer_id) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
     guarded_void([&] {
+        // Before the frame, so the frame shows what a stalled flush held back.
+        apply_unflushed_gestures(*w, std::chrono::steady_clock::now());
         if (const auto window = open_window(*w)) window->on_timer(timer_id);
     });
 }
@@ -246,6 +250,7 @@ bool CLAP_ABI offscreen_frame(const clap_plugin_t* plugin, const qb_offscreen_ev
     return guarded(false, [&] {
         const auto win = w->editor_link.offscreen_window;
         if (!win) return false;
+        apply_unflushed_gestures(*w, std::chrono::steady_clock::now());
         std::vector<fw::InputEvent> input;
         for (std::uint32_t i = 0; i < count; ++i) {
             const qb_offscreen_event_t& e = events[i];

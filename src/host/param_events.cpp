@@ -66,30 +66,45 @@ bool queue_gesture_event(ClapWrapper& w, const ParamGestureEvent& event) noexcep
 
 void flush_output_events(ClapWrapper& w, const clap_output_events_t* out, std::uint32_t time) noexcept {
     if (out == nullptr || out->try_push == nullptr) return;
-    while (const std::optional<ParamGestureEvent> g = w.queues.gesture_queue.try_pop()) {
-        if (g->kind == GestureKind::GestureValue) {
-            set_parameter_from_host(w, g->param_id, ParamChange::Value, g->value);
-            clap_event_param_value_t e{};
-            e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_IS_LIVE};
-            e.param_id = g->param_id;
-            e.cookie = nullptr;
-            e.note_id = -1;
-            e.port_index = -1;
-            e.channel = -1;
-            e.key = -1;
-            e.value = g->value;
-            // A refused event is lost for the host; the value stays applied.
-            (void)out->try_push(out, &e.header);
-        } else {
-            clap_event_param_gesture_t e{};
-            const std::uint16_t type = g->kind == GestureKind::GestureBegin
-                                           ? static_cast<std::uint16_t>(CLAP_EVENT_PARAM_GESTURE_BEGIN)
-                                           : static_cast<std::uint16_t>(CLAP_EVENT_PARAM_GESTURE_END);
-            e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, type, CLAP_EVENT_IS_LIVE};
-            e.param_id = g->param_id;
-            (void)out->try_push(out, &e.header);
-        }
-    }
+    w.queues.gesture_queue.drain(
+        [&](const ParamGestureEvent& g) { set_parameter_from_host(w, g.param_id, ParamChange::Value, g.value); },
+        [&](const ParamGestureEvent& g) {
+            if (g.kind == GestureKind::GestureValue) {
+                clap_event_param_value_t e{};
+                e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_IS_LIVE};
+                e.param_id = g.param_id;
+                e.cookie = nullptr;
+                e.note_id = -1;
+                e.port_index = -1;
+                e.channel = -1;
+                e.key = -1;
+                e.value = g.value;
+                // A refused event is lost for the host; the value stays applied.
+                (void)out->try_push(out, &e.header);
+            } else {
+                clap_event_param_gesture_t e{};
+                const std::uint16_t type = g.kind == GestureKind::GestureBegin
+                                               ? static_cast<std::uint16_t>(CLAP_EVENT_PARAM_GESTURE_BEGIN)
+                                               : static_cast<std::uint16_t>(CLAP_EVENT_PARAM_GESTURE_END);
+                e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, type, CLAP_EVENT_IS_LIVE};
+                e.param_id = g.param_id;
+                (void)out->try_push(out, &e.header);
+            }
+        });
+}
+
+bool apply_unflushed_gestures(ClapWrapper& w, std::chrono::steady_clock::time_point now) noexcept {
+    return guarded(false, [&] {
+        GestureQueue& queue = w.queues.gesture_queue;
+        const auto cutoff = now - FLUSH_WAIT;
+        // Looked at first without the plug-in lock, which the audio thread
+        // needs for every sub-block.
+        if (!queue.overdue(cutoff)) return false;
+        std::lock_guard<std::mutex> lock(w.plugin_lock);
+        return queue.apply_unconsumed(cutoff, [&](const ParamGestureEvent& g) {
+            set_parameter_from_host(w, g.param_id, ParamChange::Value, g.value);
+        });
+    });
 }
 
 }  // namespace qb

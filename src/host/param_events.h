@@ -2,6 +2,7 @@
 // Parameter changes from the host (value and modulation events, in a process
 // call or a parameter flush) and from the editor (gestures queued until the
 // next process or flush call, then applied and reported to the host).
+#include <chrono>
 #include <cstdint>
 
 #include "host/gesture_event.h"
@@ -31,5 +32,17 @@ bool queue_gesture_event(ClapWrapper& wrapper, const ParamGestureEvent& event) n
 // this time. A list without its push function counts as no list: the gestures
 // then stay queued.
 void flush_output_events(ClapWrapper& wrapper, const clap_output_events_t* out, std::uint32_t time) noexcept;
+
+// How long queued gestures wait for the host's flush before the main thread
+// applies them itself: about two editor frames.
+inline constexpr std::chrono::milliseconds FLUSH_WAIT{30};
+
+// Main thread, once per editor frame: when the oldest gesture the host has not
+// taken was queued FLUSH_WAIT or more before `now`, applies every queued value
+// not applied yet, under the plug-in lock and as a flush would, so the editor,
+// the values the host reads and a saved state show it. The events stay queued
+// and reach the host at its next flush or process, which does not apply them
+// again. True when something was applied.
+bool apply_unflushed_gestures(ClapWrapper& wrapper, std::chrono::steady_clock::time_point now) noexcept;
 
 }  // namespace qb

@@ -159,6 +159,49 @@ TEST(Editor, TwoInstancesOpenAtOnceInAnyOrder) {
     EXPECT_EQ(pixel_at(wa->read_rgba(), 720, 5, 212), (Rgba{11, 10, 16, 255}));
 }
 
+// Every text the editor draws, in every state and in every tooltip, is in a
+// size rasterised before the window's first frame: no frame draws text scaled
+// from another size or in the toolkit's own face, so the first frame of a
+// window is already the complete picture.
+TEST(EditorFonts, EveryTextIsRasterisedBeforeTheFirstFrame) {
+    const std::uint64_t unannounced = gui::FontAtlas::unannounced_sizes();
+    struct Setup {
+        const char* what;
+        std::int32_t mode, drop;
+        bool engaged, formant;
+        float low_cut, fine;
+    };
+    const Setup setups[] = {{"defaults", 2, 0, true, false, 20.0f, 0.0f},
+                            {"live, octave, bypassed, low cut and fine set", 1, 7, false, true, 90.0f, 12.0f},
+                            {"studio, formant on", 0, 3, true, true, 250.0f, -50.0f}};
+    // Controls with a tooltip: the logo, the fine box, the mix slider, the
+    // formant row (locked in Live) and the low cut row.
+    const gui::Vec2 tooltips[] = {{60, 24}, {360, 340}, {590, 140}, {600, 212}, {600, 248}};
+    for (const Setup& s : setups) {
+        SCOPED_TRACE(s.what);
+        Instance inst;
+        inst.params->mode.set_value(static_cast<float>(s.mode));
+        inst.params->drop.set_value(static_cast<float>(s.drop));
+        inst.params->engaged.set_value(s.engaged ? 1.0f : 0.0f);
+        inst.params->formant.set_value(s.formant ? 1.0f : 0.0f);
+        inst.params->low_cut.set_value(s.low_cut);
+        inst.params->fine.set_value(s.fine);
+        auto win = inst.open();
+        ASSERT_TRUE(win);
+        win->frame({}, 0.0);
+        const auto first = win->read_rgba();
+        win->frame({}, 0.015);
+        EXPECT_TRUE(first == win->read_rgba()) << "the first frame is the whole picture";
+        double t = 0.03;
+        for (const gui::Vec2 at : tooltips) {
+            const fw::InputEvent move[] = {fw::InputEvent::moved(at.x, at.y)};
+            win->frame(move, t);
+            for (int i = 0; i < 45; ++i) win->frame({}, t += 0.015);
+        }
+    }
+    EXPECT_EQ(gui::FontAtlas::unannounced_sizes(), unannounced);
+}
+
 TEST(EditorFonts, TheToolkitsMonospaceFamilyUsesJetBrainsMonoRegularFirst) {
     const gui::FontDefinitions d = editor_font_definitions();
     const auto& mono = d.families.at(gui::MONOSPACE_FAMILY);

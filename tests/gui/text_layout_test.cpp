@@ -137,6 +137,32 @@ TEST(FontAtlas, TheMonospaceFamilyFallsBackToTheToolkitFont) {
     EXPECT_NEAR(rf.font->FindGlyph('M')->AdvanceX * rf.scale, 6.0f, 1e-4);
 }
 
+// Windows that install the same fonts with the same sizes share one raster,
+// made once in the process: the second is ready before its first frame
+// without rasterising again. Other sizes make another.
+TEST(FontAtlas, WindowsWithTheSameFontsAndSizesShareOneRaster) {
+    FontDefinitions d = FontDefinitions::toolkit_default();
+    d.font_data["jbm"] = FontData{font_file("JetBrainsMono-Regular.ttf")};
+    d.families["mono"] = {"jbm"};
+    const FontSize sizes[] = {{"mono", 7.25f}, {"mono", 13.75f}};
+    FontAtlas a, b, other;
+    a.set_definitions(d, sizes);
+    EXPECT_TRUE(a.rebuild_if_needed());
+    b.set_definitions(d, sizes);
+    EXPECT_TRUE(b.rebuild_if_needed());
+    EXPECT_EQ(a.imgui_atlas(), b.imgui_atlas());
+    EXPECT_EQ(a.texture_alpha().data(), b.texture_alpha().data());
+    const std::uint64_t unannounced = FontAtlas::unannounced_sizes();
+    const ResolvedFont rf = b.resolve("mono", 13.75f);
+    EXPECT_NEAR(rf.scale, 1.0f, 1e-6);
+    EXPECT_EQ(FontAtlas::unannounced_sizes(), unannounced);
+    EXPECT_FALSE(b.rebuild_if_needed());
+
+    other.set_definitions(d, std::span<const FontSize>(sizes, 1));
+    EXPECT_TRUE(other.rebuild_if_needed());
+    EXPECT_NE(other.imgui_atlas(), a.imgui_atlas());
+}
+
 TEST(FontAtlas, RasterisesABoundedNumberOfSizes) {
     Fonts f;
     for (int i = 0; i < 100; ++i) f.atlas.resolve("mono", 5.0f + 0.5f * static_cast<float>(i));

@@ -204,6 +204,88 @@ TEST_F(X11Window, TheScreenShowsTheSameFrameAsTheOffscreenWindow) {
     EXPECT_EQ(testsupport::pixel_at(screen, 720, 500, 200), (Rgba{232, 23, 58, 255}));
 }
 
+// A picture with a live region: a red mark that moves along a strip, which
+// the client can repaint alone.
+struct Strip final : window::WindowClient {
+    int mark = 0;
+    int wholes = 0, regions = 0;
+    window::Picture picture{1, 1, gui::Rect::from_corners(0, 50, 720, 90)};
+    void build(gui::Context&) override {}
+    std::optional<window::Picture> watch(gui::Context&) override { return picture; }
+    void paint(const gui::Painter& p, gui::Vec2 size) const {
+        p.rect_filled(gui::Rect{{0, 0}, size}, 0, gui::Colour::rgb(11, 10, 16));
+        p.rect_filled(gui::Rect::from_corners(10, 60, 710, 80), 4, gui::Colour::rgb(8, 7, 12));
+        const float x = 20.0f + 40.0f * static_cast<float>(mark);
+        p.rect_filled(gui::Rect::from_corners(x, 62, x + 20, 78), 0, gui::Colour::rgb(232, 23, 58));
+    }
+    void frame(gui::Context& c) override {
+        ++wholes;
+        const gui::Painter p = c.layer_painter();
+        paint(p, c.screen_size());
+        p.circle_filled(gui::Vec2{360, 250}, 80, gui::Colour::rgb(25, 211, 240));
+    }
+    void frame_live_region(gui::Context& c, const gui::Painter& p) override {
+        ++regions;
+        paint(p, c.screen_size());
+    }
+};
+
+// Ticks in which nothing changed draw nothing and leave the screen as it was;
+// a moving mark repaints only its strip; a window uncovered after another
+// covered it shows its picture again without a frame being drawn. Where
+// frames can only be shown by swapping whole buffers, whose back buffer
+// keeps nothing, the mark and the exposure draw whole frames instead.
+TEST_F(X11Window, ShowsOnlyWhatChangedAndWhatAnExposureLost) {
+    // The pointer away from every window here, so covering and uncovering
+    // the editor is no input for it.
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 1200, 750);
+    XSync(display, False);
+    for (const bool swapping : {false, true}) {
+        SCOPED_TRACE(swapping ? "swapping" : "copying the changed part");
+        auto loop = std::make_shared<FakeLoop>();
+        auto* strip = new Strip;
+        auto win = window::X11Window::open(parent, 720, 424, std::unique_ptr<Strip>(strip), loop);
+        ASSERT_TRUE(win);
+        if (swapping) win->present_by_swapping();
+        const auto kids = children(parent);
+        ASSERT_EQ(kids.size(), 1u);
+        auto tick = [&] {
+            win->on_fd(loop->fds[0]);
+            win->on_timer(loop->timers[0]);
+            XSync(display, False);
+        };
+        tick();
+        const auto first = capture(kids[0]);
+        for (int i = 0; i < 5; ++i) tick();
+        EXPECT_EQ(strip->wholes, 1);
+        EXPECT_EQ(strip->regions, 0);
+        EXPECT_TRUE(capture(kids[0]) == first);
+        EXPECT_EQ(testsupport::pixel_at(first, 720, 30, 70), (Rgba{232, 23, 58, 255}));
+
+        strip->mark = 3;
+        ++strip->picture.live_version;
+        tick();
+        EXPECT_EQ(strip->wholes, swapping ? 2 : 1);
+        EXPECT_EQ(strip->regions, swapping ? 0 : 1);
+        const auto moved = capture(kids[0]);
+        EXPECT_EQ(testsupport::pixel_at(moved, 720, 30, 70), (Rgba{8, 7, 12, 255}));
+        EXPECT_EQ(testsupport::pixel_at(moved, 720, 150, 70), (Rgba{232, 23, 58, 255}));
+        EXPECT_EQ(testsupport::pixel_at(moved, 720, 360, 250), (Rgba{25, 211, 240, 255})) << "outside the strip";
+
+        // Another window over the editor, then gone again.
+        const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 720, 424, 0, 0, 0xFFFFFF);
+        XMapRaised(display, cover);
+        XSync(display, False);
+        XDestroyWindow(display, cover);
+        XSync(display, False);
+        tick();
+        tick();
+        EXPECT_EQ(strip->wholes, swapping ? 3 : 1);
+        EXPECT_EQ(strip->regions, swapping ? 0 : 1);
+        EXPECT_TRUE(capture(kids[0]) == moved);
+    }
+}
+
 TEST_F(X11Window, FailuresLeaveNothingBehindAndALaterOpenWorks) {
     struct Case {
         const char* what;

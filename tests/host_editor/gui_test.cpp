@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "host/host_fixture.h"
 #include "host/offscreen_editor.h"
+#include "host/param_events.h"
 #include "host/state_streams.h"
 #include "support/offline_update_check.h"
 #include "support/offscreen.h"
@@ -24,6 +26,8 @@
 
 namespace qb::testhost {
 namespace {
+
+constexpr clap_id ENGAGED_ID = 543396131;
 
 const clap_plugin_gui_t* gui_of(const PluginInstance& p) { return p.ext<clap_plugin_gui_t>(CLAP_EXT_GUI); }
 
@@ -150,6 +154,61 @@ TEST(GuiDrag, TheWheelDuringADragJoinsItsGestureAndRestingSendsNothingMore) {
             got.push_back(testing::PrintToString(static_cast<float>(out.at<clap_event_param_value_t>(i).value)));
     }
     EXPECT_EQ(got, (std::vector<std::string>{"begin", "0.75", "0.77", "0.75", "end"}));
+}
+
+// A host that never flushes while its transport is stopped: a click on the
+// footswitch shows as BYPASS a couple of frames later, the host reads the
+// switch as off (and would save it so), and the gesture still reaches the
+// host at its next flush.
+TEST(GuiClicks, AFootswitchClickShowsWhileTheHostNeitherProcessesNorFlushes) {
+    testsupport::keep_update_check_offline();
+    testsupport::use_surfaceless_egl();
+    FakeHost host;
+    PluginInstance p(library(), host);
+    const auto* params = p.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    const auto* off = p.ext<qb_plugin_offscreen_editor_t>(QB_EXT_OFFSCREEN_EDITOR);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(off->open(p.get(), &width, &height));
+    ASSERT_TRUE(off->frame(p.get(), nullptr, 0, 0.0));
+    const std::vector<qb_offscreen_event_t> click{{QB_OFFSCREEN_POINTER_MOVED, 590.0f, 328.0f, 0, 0, 0},
+                                                  {QB_OFFSCREEN_BUTTON, 590.0f, 328.0f, 0, 1, 0},
+                                                  {QB_OFFSCREEN_BUTTON, 590.0f, 328.0f, 0, 0, 0},
+                                                  {QB_OFFSCREEN_POINTER_LEFT, 0.0f, 0.0f, 0, 0, 0}};
+    ASSERT_TRUE(off->frame(p.get(), click.data(), static_cast<std::uint32_t>(click.size()), 0.015));
+    double engaged = -1.0;
+    ASSERT_TRUE(params->get_value(p.get(), ENGAGED_ID, &engaged));
+    EXPECT_EQ(engaged, 1.0) << "the host may still flush";
+
+    // A wait that only has to be long enough: the flush is overdue after it.
+    std::this_thread::sleep_for(FLUSH_WAIT + std::chrono::milliseconds(5));
+    ASSERT_TRUE(off->frame(p.get(), nullptr, 0, 0.03));
+    ASSERT_TRUE(params->get_value(p.get(), ENGAGED_ID, &engaged));
+    EXPECT_EQ(engaged, 0.0);
+    std::vector<std::uint8_t> px(720 * 424 * 4);
+    ASSERT_TRUE(off->read_rgba(p.get(), px.data(), static_cast<std::uint32_t>(px.size())));
+    off->close(p.get());
+    testsupport::save_png_if_asked("plugin_stopped_click", px, 720, 424);
+    // Right of the switch: "BYPASS" in grey where "ON" was in the accent.
+    int accent = 0, grey = 0;
+    for (std::uint32_t y = 315; y < 340; ++y) {
+        for (std::uint32_t x = 620; x < 700; ++x) {
+            const testsupport::Rgba c = testsupport::pixel_at(px, 720, x, y);
+            if (std::max({c.r, c.g, c.b}) < 70) continue;
+            if (c.r > c.g + 40 && c.r > c.b + 40) {
+                ++accent;
+            } else {
+                ++grey;
+            }
+        }
+    }
+    EXPECT_EQ(accent, 0);
+    EXPECT_GT(grey, 20);
+
+    OutputEvents out;
+    params->flush(p.get(), nullptr, out.clap());
+    ASSERT_EQ(out.events().size(), 3u);
+    EXPECT_EQ(out.at<clap_event_param_value_t>(1).param_id, ENGAGED_ID);
+    EXPECT_EQ(out.at<clap_event_param_value_t>(1).value, 0.0);
 }
 
 class GuiWindow : public ::testing::Test {

@@ -4,7 +4,11 @@
 // fields, when it is applied, the flush requests, and a full queue.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host/clap_wrapper.h"
@@ -281,4 +285,110 @@ TEST(Gestures, HostWithoutParamsGetsNoFlushRequestButTheNextProcessSendsThem) {
     ASSERT_EQ(out.events.size(), 3u);
     expect_triplet(out, 0, MIX_ID, 0.75, 0);
     EXPECT_EQ(in.value(MIX_ID), 0.75);
+}
+
+// A host that never flushes (a stopped transport, a deactivated plug-in):
+// once the oldest queued gesture has waited FLUSH_WAIT, the main thread
+// applies the values itself, so the editor and the host's reads show them.
+// The events still reach the host at its next flush, whole and in order, and
+// are not applied a second time: a host value set in between stays.
+TEST(Gestures, WaitingTooLongForAFlushTheMainThreadAppliesThemAndTheHostStillGetsThem) {
+    using Clock = std::chrono::steady_clock;
+    CountingHost host;
+    Instance in(host);
+    for (const char* stage : {"never activated", "activated, not processing", "deactivated"}) {
+        SCOPED_TRACE(stage);
+        if (std::string_view(stage) == "activated, not processing") {
+            ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 512));
+        } else if (std::string_view(stage) == "deactivated") {
+            in.plugin->deactivate(in.plugin);
+        }
+        OneEvent reset(0, ENGAGED_ID, 1.0);
+        in.flush(&reset.list, nullptr);
+
+        const Clock::time_point queued = Clock::now();
+        ASSERT_TRUE(in.gesture(ENGAGED_ID, 0.0));
+        EXPECT_FALSE(apply_unflushed_gestures(*in.wrapper, queued + FLUSH_WAIT / 2));
+        EXPECT_EQ(in.value(ENGAGED_ID), 1.0) << "a flush may still come";
+        EXPECT_TRUE(apply_unflushed_gestures(*in.wrapper, Clock::now() + FLUSH_WAIT));
+        EXPECT_EQ(in.value(ENGAGED_ID), 0.0);
+        EXPECT_FALSE(in.wrapper->params->engaged.on());
+        EXPECT_FALSE(apply_unflushed_gestures(*in.wrapper, Clock::now() + FLUSH_WAIT)) << "nothing left to apply";
+
+        // The host's own change comes later than the editor's and stands.
+        OneEvent host_change(0, ENGAGED_ID, 1.0);
+        Collected out;
+        in.flush(&host_change.list, &out.list);
+        ASSERT_EQ(out.events.size(), 3u);
+        expect_triplet(out, 0, ENGAGED_ID, 0.0, 0);
+        EXPECT_EQ(in.value(ENGAGED_ID), 1.0);
+        Collected again;
+        in.flush(nullptr, &again.list);
+        EXPECT_TRUE(again.events.empty());
+    }
+}
+
+// Once a flush is overdue, everything queued behind the oldest gesture is
+// applied with it; a prompt flush leaves the main thread nothing to do.
+TEST(Gestures, APromptFlushLeavesTheMainThreadNothingToApply) {
+    using Clock = std::chrono::steady_clock;
+    CountingHost host;
+    Instance in(host);
+    in.gesture(MIX_ID, 0.25);
+    in.gesture(INPUT_ID, 2.0);
+    Collected out;
+    in.flush(nullptr, &out.list);
+    EXPECT_EQ(out.events.size(), 6u);
+    EXPECT_FALSE(apply_unflushed_gestures(*in.wrapper, Clock::now() + 10 * FLUSH_WAIT));
+
+    in.gesture(MIX_ID, 0.5);
+    in.gesture(INPUT_ID, 3.0);
+    EXPECT_TRUE(apply_unflushed_gestures(*in.wrapper, Clock::now() + FLUSH_WAIT));
+    EXPECT_EQ(in.value(MIX_ID), 0.5);
+    EXPECT_EQ(in.value(INPUT_ID), 3.0);
+}
+
+// The main thread applying while the host starts processing and flushes on
+// its audio thread: every event reaches the host once, in the order queued,
+// and the last value queued is the one in force. (Also run under
+// ThreadSanitizer.)
+TEST(Gestures, MainThreadApplyingRacesAHostThatStartsProcessing) {
+    using Clock = std::chrono::steady_clock;
+    CountingHost host;
+    Instance in(host);
+    ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 64));
+    constexpr int GESTURES = 300;
+    std::atomic<bool> queued_all{false};
+    Collected out;
+    std::thread audio([&] {
+        in.plugin->start_processing(in.plugin);
+        std::vector<float> a(64, 0.0f), b(64, 0.0f);
+        float* channels[2] = {a.data(), b.data()};
+        clap_audio_buffer_t audio_buffer{channels, nullptr, 2, 0, 0};
+        const clap_process_t proc = in_place_block(audio_buffer, 64, nullptr, &out.list);
+        bool last_round = false;
+        while (!last_round) {
+            last_round = queued_all.load();
+            in.plugin->process(in.plugin, &proc);
+        }
+        in.plugin->stop_processing(in.plugin);
+    });
+    for (int k = 0; k < GESTURES; ++k) {
+        ASSERT_TRUE(in.gesture(MIX_ID, static_cast<double>(k) / GESTURES));
+        apply_unflushed_gestures(*in.wrapper, Clock::now() + FLUSH_WAIT);
+    }
+    queued_all = true;
+    audio.join();
+    Collected rest;
+    in.flush(nullptr, &rest.list);
+    out.events.insert(out.events.end(), rest.events.begin(), rest.events.end());
+
+    ASSERT_EQ(out.events.size(), 3u * GESTURES);
+    for (int k = 0; k < GESTURES; ++k) {
+        SCOPED_TRACE(k);
+        const auto v = out.at<clap_event_param_value_t>(3 * static_cast<std::size_t>(k) + 1);
+        ASSERT_EQ(v.header.type, CLAP_EVENT_PARAM_VALUE);
+        ASSERT_EQ(v.value, static_cast<double>(k) / GESTURES);
+    }
+    EXPECT_EQ(in.value(MIX_ID), static_cast<double>(static_cast<float>(GESTURES - 1) / GESTURES));
 }

@@ -1,7 +1,9 @@
 #include "platform/gl/gl_painter.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -69,6 +71,32 @@ void upload(GLuint texture, int width, int height, const std::uint8_t* rgba, con
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
+// A texture of one byte per texel that reads as that byte in all four
+// channels, as premultiplied white with that coverage. A quarter of the
+// memory and the upload of the same texture in RGBA; where the channels
+// cannot be swizzled (before OpenGL 3.3), it is expanded to RGBA here.
+void upload_coverage(GLuint texture, int width, int height, const std::vector<std::uint8_t>& coverage) {
+    const gui::TextureOptions options;
+    if (epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_texture_swizzle")) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(options.magnification));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(options.minification));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        const GLint red[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, red);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, coverage.data());
+        return;
+    }
+    std::vector<std::uint8_t> rgba(coverage.size() * 4);
+    for (std::size_t i = 0; i < coverage.size(); ++i)
+        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = rgba[4 * i + 3] = coverage[i];
+    upload(texture, width, height, rgba.data(), options);
+}
+
 }  // namespace
 
 std::unique_ptr<GlPainter> GlPainter::create() {
@@ -119,6 +147,7 @@ std::unique_ptr<GlPainter> GlPainter::create() {
 }
 
 GlPainter::~GlPainter() {
+    if (kept_texture_) glDeleteTextures(1, &kept_texture_);
     for (const auto& [key, name] : textures_) glDeleteTextures(1, &name);
     if (font_texture_) glDeleteTextures(1, &font_texture_);
     if (ebo_) glDeleteBuffers(1, &ebo_);
@@ -127,11 +156,62 @@ GlPainter::~GlPainter() {
     if (program_) glDeleteProgram(program_);
 }
 
+void GlPainter::keep(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    if (!kept_texture_) glGenTextures(1, &kept_texture_);
+    glBindTexture(GL_TEXTURE_2D, kept_texture_);
+    if (width != kept_width_ || height != kept_height_) {
+        gui::TextureOptions exact;
+        exact.magnification = exact.minification = gui::TextureFilter::Nearest;
+        upload(kept_texture_, width, height, nullptr, exact);
+        kept_width_ = width;
+        kept_height_ = height;
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+}
+
+// A quad over the rectangle with the kept texels, blending off. Drawn rather
+// than blitted: it stays in the frame's own drawing, which a blit would make
+// the software renderer finish first.
+bool GlPainter::put_back(int x, int y, int width, int height, int framebuffer_width, int framebuffer_height) {
+    if (width <= 0 || height <= 0 || width != kept_width_ || height != kept_height_) return false;
+    glViewport(0, 0, framebuffer_width, framebuffer_height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glUseProgram(program_);
+    // Framebuffer pixels, origin bottom left, to clip space.
+    const float w = static_cast<float>(framebuffer_width), h = static_cast<float>(framebuffer_height);
+    const float projection[16] = {2.0f / w, 0, 0, 0, 0, 2.0f / h, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+    glUniformMatrix4fv(projection_location_, 1, GL_FALSE, projection);
+    glUniform1i(texture_location_, 0);
+    const float x0 = static_cast<float>(x), y0 = static_cast<float>(y);
+    const float x1 = static_cast<float>(x + width), y1 = static_cast<float>(y + height);
+    const ImU32 white = IM_COL32(255, 255, 255, 255);
+    const ImDrawVert quad[4] = {{ImVec2(x0, y0), ImVec2(0, 0), white},
+                                {ImVec2(x1, y0), ImVec2(1, 0), white},
+                                {ImVec2(x1, y1), ImVec2(1, 1), white},
+                                {ImVec2(x0, y1), ImVec2(0, 1), white}};
+    const ImDrawIdx corners[6] = {0, 1, 2, 0, 2, 3};
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, kept_texture_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof corners, corners, GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, 6, sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+    return true;
+}
+
 void GlPainter::sync_textures(gui::Context& context) {
     gui::FontAtlas& fonts = context.fonts();
     if (!font_texture_ || font_generation_ != fonts.generation()) {
         if (!font_texture_) glGenTextures(1, &font_texture_);
-        upload(font_texture_, fonts.texture_width(), fonts.texture_height(), fonts.texture_rgba().data(), {});
+        upload_coverage(font_texture_, fonts.texture_width(), fonts.texture_height(), fonts.texture_alpha());
         font_generation_ = fonts.generation();
     }
     gui::TextureStore& store = context.textures();
@@ -155,15 +235,21 @@ void GlPainter::paint(gui::Context& context, int framebuffer_width, int framebuf
     sync_textures(context);
 
     glViewport(0, 0, framebuffer_width, framebuffer_height);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // A partial frame paints over the last one, inside its region only.
+    const std::optional<gui::Rect> damage = context.damage();
+    if (!damage) {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     const ImDrawData* data = context.draw_data();
     if (!data || framebuffer_width <= 0 || framebuffer_height <= 0) return;
     const gui::Vec2 logical = context.screen_size();
     const float sx = static_cast<float>(framebuffer_width) / logical.x;
     const float sy = static_cast<float>(framebuffer_height) / logical.y;
+    const gui::Rect everywhere{{0.0f, 0.0f}, logical};
+    const gui::Rect allowed = damage ? *damage : everywhere;
 
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -191,8 +277,11 @@ void GlPainter::paint(gui::Context& context, int framebuffer_width, int framebuf
         for (int c = 0; c < list->CmdBuffer.Size; ++c) {
             const ImDrawCmd& cmd = list->CmdBuffer[c];
             if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-            const float x0 = cmd.ClipRect.x * sx, y0 = cmd.ClipRect.y * sy;
-            const float x1 = cmd.ClipRect.z * sx, y1 = cmd.ClipRect.w * sy;
+            const gui::Rect clip =
+                gui::Rect::from_corners(cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w)
+                    .intersect(allowed);
+            const float x0 = clip.min.x * sx, y0 = clip.min.y * sy;
+            const float x1 = clip.max.x * sx, y1 = clip.max.y * sy;
             if (x1 <= x0 || y1 <= y0) continue;
             glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(framebuffer_height) - y1),
                       static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));

@@ -21,8 +21,18 @@ class GlPainter {
     GlPainter& operator=(const GlPainter&) = delete;
 
     // Clears the framebuffer of the given pixel size and draws the context's
-    // last frame into it, scaled from the context's logical size.
+    // last frame into it, scaled from the context's logical size; after a
+    // partial frame, draws over what the framebuffer holds inside the region
+    // only.
     void paint(gui::Context& context, int framebuffer_width, int framebuffer_height);
+
+    // A copy of the framebuffer's pixels inside a rectangle of whole pixels
+    // (x, y from the framebuffer's bottom left, as GL counts), kept until the
+    // next keep; and that copy put back where it was taken, exactly, into the
+    // framebuffer of the given size. False when there is nothing kept for the
+    // rectangle.
+    void keep(int x, int y, int width, int height);
+    bool put_back(int x, int y, int width, int height, int framebuffer_width, int framebuffer_height);
 
     // GL textures alive: the font atlas and every uploaded named texture.
     std::size_t texture_count() const { return textures_.size() + (font_texture_ ? 1 : 0); }
@@ -40,6 +50,10 @@ class GlPainter {
     unsigned font_texture_ = 0;
     std::uint32_t font_generation_ = 0;
     std::map<std::uint64_t, unsigned> textures_;
+    // What keep copied.
+    unsigned kept_texture_ = 0;
+    int kept_width_ = 0;
+    int kept_height_ = 0;
 };
 
 }  // namespace qb::gl

@@ -31,6 +31,7 @@ extern "C" {
     X(glClear) \
     X(glClearColor) \
     X(glCompileShader) \
+    X(glCopyTexSubImage2D) \
     X(glCreateProgram) \
     X(glCreateShader) \
     X(glDeleteBuffers) \
@@ -41,6 +42,7 @@ extern "C" {
     X(glDeleteTextures) \
     X(glDeleteVertexArrays) \
     X(glDisable) \
+    X(glDrawElements) \
     X(glDrawElementsBaseVertex) \
     X(glEnable) \
     X(glEnableVertexAttribArray) \
@@ -63,12 +65,14 @@ extern "C" {
     X(glShaderSource) \
     X(glTexImage2D) \
     X(glTexParameteri) \
+    X(glTexParameteriv) \
     X(glUniform1i) \
     X(glUniformMatrix4fv) \
     X(glUseProgram) \
     X(glVertexAttribPointer) \
     X(glViewport) \
     X(glXChooseFBConfig) \
+    X(glXCopySubBufferMESA) \
     X(glXCreateContextAttribsARB) \
     X(glXDestroyContext) \
     X(glXGetCurrentContext) \
@@ -94,7 +98,9 @@ extern "C" {
     X(eglGetPlatformDisplayEXT) \
     X(eglInitialize) \
     X(eglMakeCurrent) \
-    X(eglQueryString)
+    X(eglQueryString) \
+    X(gl_version) \
+    X(has_gl_extension)
 // clang-format on
 #define QB_DEFINE(name) decltype(qb_epoxy_##name) qb_epoxy_##name = nullptr;
 QB_EPOXY_FUNCTIONS(QB_DEFINE)

@@ -1,8 +1,11 @@
 #include "platform/gui/context.h"
 
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace qb::gui {
 namespace {
@@ -34,6 +37,7 @@ Context::Context(Vec2 screen_size)
 
 Context::~Context() {
     if (in_frame_) end_frame();
+    region_list_.reset();
     ImGuiContext* outer = ImGui::GetCurrentContext();
     ImGui::DestroyContext(imgui_);
     ImGui::SetCurrentContext(outer == imgui_ ? nullptr : outer);
@@ -46,6 +50,8 @@ void Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
     outer_ = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(imgui_);
     ImGuiIO& io = ImGui::GetIO();
+    // A rebuild may have brought another of the process's shared atlases.
+    io.Fonts = fonts_->imgui_atlas();
     io.DisplaySize = screen_size_;
     io.DeltaTime = last_time_ < 0.0 || time <= last_time_ ? 1.0f / 60.0f : static_cast<float>(time - last_time_);
     last_time_ = time;
@@ -63,6 +69,8 @@ void Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
     s.WindowRounding = style_.window_corner_radius;
 
     cursor_ = fw::CursorIcon::Default;
+    wake_at_ = std::numeric_limits<double>::infinity();
+    damage_.reset();
     ImGui::NewFrame();
     in_frame_ = true;
 }
@@ -80,6 +88,20 @@ void Context::end_frame() {
     }
     ImGui::Render();
     draw_data_ = ImGui::GetDrawData();
+    // The toolkit's windows (tooltips) take a frame or two to size and place
+    // themselves before they show as they will stay.
+    settling_ = false;
+    for (const ImGuiWindow* w : GImGui->Windows) {
+        if (w->Active && (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+                          w->HiddenFramesForRenderOnly > 0 || w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0))
+            settling_ = true;
+    }
+    overlays_ = false;
+    const ImDrawList* layer = ImGui::GetBackgroundDrawList();
+    for (int n = 0; draw_data_ && n < draw_data_->CmdListsCount; ++n) {
+        const ImDrawList* list = draw_data_->CmdLists[n];
+        if (list != layer && list->IdxBuffer.Size > 0) overlays_ = true;
+    }
     interaction_.end_frame();
     in_frame_ = false;
     ImGui::SetCurrentContext(outer_);
@@ -92,6 +114,44 @@ std::vector<std::string> Context::take_url_requests() {
     return out;
 }
 
+Painter Context::begin_region(const Rect& region) {
+    if (!region_list_) {
+        // The partial frame draws like the window's layer: the same shared
+        // data (anti-aliasing, curve tessellation, the atlas's line texels),
+        // which the last whole frame brought up to date.
+        ImGuiContext* outer = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(imgui_);
+        region_list_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+        ImGui::SetCurrentContext(outer);
+        region_data_ = std::make_unique<ImDrawData>();
+        region_lists_[0] = region_list_.get();
+    }
+    region_list_->_ResetForNewFrame();
+    region_list_->PushTextureID(texture_id_of(FONT_TEXTURE_KEY));
+    region_list_->PushClipRect(ImVec2(0.0f, 0.0f), screen_size_, false);
+    damage_ = region.intersect(Rect{{0.0f, 0.0f}, screen_size_});
+    const ImVec2 white = fonts_->white_uv();
+    return Painter(region_list_.get(), Rect{{0, 0}, screen_size_}, Vec2{white.x, white.y});
+}
+
+void Context::end_region() {
+    ImDrawData& d = *region_data_;
+    d.Valid = true;
+    d.CmdLists = region_lists_;
+    d.CmdListsCount = 1;
+    d.TotalVtxCount = region_list_->VtxBuffer.Size;
+    d.TotalIdxCount = region_list_->IdxBuffer.Size;
+    d.DisplayPos = ImVec2(0.0f, 0.0f);
+    d.DisplaySize = screen_size_;
+    d.FramebufferScale = ImVec2(1.0f, 1.0f);
+    draw_data_ = &d;
+}
+
+bool Context::wants_frame(double time) const {
+    return time >= wake_at_ || settling_ || fonts_->needs_rebuild() ||
+           (interaction_.registrations_changed() && interaction_.pointer());
+}
+
 Painter Context::layer_painter() const {
     const ImVec2 white = fonts_->white_uv();
     return Painter(ImGui::GetBackgroundDrawList(), Rect{{0, 0}, screen_size_}, Vec2{white.x, white.y});
@@ -99,7 +159,12 @@ Painter Context::layer_painter() const {
 
 void Context::show_tooltip(const Response& response, std::string_view text) {
     if (!in_frame_ || !response.hovered || interaction_.primary_down()) return;
-    if (interaction_.hovered_for(response.id) < TOOLTIP_DELAY_SECONDS) return;
+    const double waited = interaction_.hovered_for(response.id);
+    if (waited < TOOLTIP_DELAY_SECONDS) {
+        // Nothing else may change meanwhile, yet the tooltip must show then.
+        wake_at_ = std::fmin(wake_at_, last_time_ + (TOOLTIP_DELAY_SECONDS - waited));
+        return;
+    }
     const Galley galley = tooltip_layout(text);
     ImGui::BeginTooltip();
     const ImVec2 top_left = ImGui::GetCursorScreenPos();

@@ -1,8 +1,14 @@
 #pragma once
 // One window's toolkit state: its immediate-mode context, font atlas, named
 // textures, style and pointer interaction. Every window has its own, so two
-// editors open at once share nothing. A frame is begin_frame, the editor's
-// drawing and handling, end_frame; then the painter draws draw_data().
+// editors open at once share nothing but the process's rasterised fonts. A
+// frame is begin_frame, the editor's drawing and handling, end_frame; then
+// the painter draws draw_data().
+//
+// A partial frame, begin_region to end_region, repaints one region of the
+// window over what the last frame left there: nothing but painting happens
+// in it (no input, no interaction, none of the toolkit's own windows), and
+// the painter draws only inside the region.
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,6 +27,7 @@
 
 struct ImGuiContext;
 struct ImDrawData;
+struct ImDrawList;
 
 namespace qb::gui {
 
@@ -34,13 +41,32 @@ class Context {
     // time: seconds on a steady clock.
     void begin_frame(std::span<const fw::InputEvent> events, double time);
     void end_frame();
-    // The frame's triangles, valid from end_frame to the next begin_frame.
+    // The frame's triangles, valid from end_frame (or end_region) to the next
+    // begin_frame (or begin_region).
     ImDrawData* draw_data() const { return draw_data_; }
+    // After a partial frame, the region it repainted; empty after a whole one.
+    std::optional<Rect> damage() const { return damage_; }
+
+    // A partial frame over the region, after at least one whole frame; the
+    // painter paints on the window's layer.
+    Painter begin_region(const Rect& region);
+    void end_region();
+
+    // Whether a whole frame has to run at this time even with no input and
+    // nothing else changed: a tooltip's delay has run out, the toolkit's own
+    // windows are still settling into place, a text size is new, or the
+    // controls under the pointer changed.
+    bool wants_frame(double time) const;
+    // Whether the last whole frame drew anything over the window's layer (a
+    // tooltip, the keyboard's focus ring), which a partial frame would cut.
+    bool has_overlays() const { return overlays_; }
     fw::CursorIcon cursor() const { return cursor_; }
     std::vector<std::string> take_url_requests();
 
-    // Takes effect from the next frame on.
-    void set_fonts(FontDefinitions definitions) { fonts_->set_definitions(std::move(definitions)); }
+    // Takes effect from the next frame on; the sizes are rasterised before it.
+    void set_fonts(FontDefinitions definitions, std::span<const FontSize> sizes = {}) {
+        fonts_->set_definitions(std::move(definitions), sizes);
+    }
     FontAtlas& fonts() { return *fonts_; }
     Style& style() { return style_; }
     TextureHandle load_texture(std::string name, Image image, TextureOptions options) {
@@ -78,6 +104,16 @@ class Context {
     Vec2 screen_size_;
     double last_time_ = -1.0;
     ImDrawData* draw_data_ = nullptr;
+    std::optional<Rect> damage_;
+    // The partial frame's one list of triangles and what the painter is
+    // handed for it.
+    std::unique_ptr<ImDrawList> region_list_;
+    ImDrawList* region_lists_[1] = {nullptr};
+    std::unique_ptr<ImDrawData> region_data_;
+    // When a tooltip waiting for its delay is due; infinity when none waits.
+    double wake_at_ = 0.0;
+    bool settling_ = false;
+    bool overlays_ = false;
     fw::CursorIcon cursor_ = fw::CursorIcon::Default;
     std::vector<std::string> urls_;
     bool in_frame_ = false;

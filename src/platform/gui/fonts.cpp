@@ -2,10 +2,16 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qb::gui {
 namespace {
@@ -70,40 +76,21 @@ struct FontAtlas::Faces {
     }
 };
 
-FontAtlas::FontAtlas()
-    : atlas_(std::make_unique<ImFontAtlas>()),
-      faces_(std::make_unique<Faces>()),
-      definitions_(FontDefinitions::toolkit_default()) {
-    rebuild_if_needed();
-}
+namespace {
 
-FontAtlas::~FontAtlas() = default;
+using Key = FontAtlas::Key;
+using BuiltFont = FontAtlas::BuiltFont;
+using Raster = FontAtlas::Raster;
 
-void FontAtlas::set_definitions(FontDefinitions definitions) {
-    // Sizes asked for before stay wanted: the same texts follow.
-    definitions_ = std::move(definitions);
-    dirty_ = true;
-}
-
-FontMetrics FontAtlas::family_metrics(const std::string& family) const {
-    const auto fam = definitions_.families.find(family);
-    if (fam != definitions_.families.end()) {
-        for (const std::string& id : fam->second) {
-            const auto data = definitions_.font_data.find(id);
-            if (data == definitions_.font_data.end()) continue;
-            if (auto m = read_font_metrics(data->second.ttf)) return *m;
-        }
-    }
-    return read_font_metrics(builtin_ttf()).value_or(FontMetrics{});
-}
-
-ImFont* FontAtlas::add_family(const std::string& family, float size) {
+// One family at one size into the atlas: its fonts in order, each later one
+// merged in for the glyphs the earlier ones lack.
+ImFont* add_family(ImFontAtlas& atlas, const FontDefinitions& defs, const std::string& family, float size) {
     ImFont* first = nullptr;
-    const auto fam = definitions_.families.find(family);
-    if (fam == definitions_.families.end()) return nullptr;
+    const auto fam = defs.families.find(family);
+    if (fam == defs.families.end()) return nullptr;
     for (const std::string& id : fam->second) {
-        const auto data = definitions_.font_data.find(id);
-        if (data == definitions_.font_data.end()) continue;
+        const auto data = defs.font_data.find(id);
+        if (data == defs.font_data.end()) continue;
         const auto metrics = read_font_metrics(data->second.ttf);
         if (!metrics) continue;
         ImFontConfig cfg;
@@ -119,10 +106,123 @@ ImFont* FontAtlas::add_family(const std::string& family, float size) {
         cfg.PixelSnapH = false;
         cfg.MergeMode = first != nullptr;
         std::snprintf(cfg.Name, sizeof(cfg.Name), "%s %.2f", family.c_str(), static_cast<double>(size));
-        ImFont* f = atlas_->AddFont(&cfg);
+        ImFont* f = atlas.AddFont(&cfg);
         if (!first) first = f;
     }
     return first;
+}
+
+bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wanted) {
+    r.atlas.Clear();
+    r.built.clear();
+    const FontMetrics builtin = read_font_metrics(builtin_ttf()).value_or(FontMetrics{});
+    const float builtin_em = BUILTIN_PIXEL_HEIGHT / (builtin.ascent - builtin.descent);
+    r.fallback =
+        BuiltFont{add_family(r.atlas, FontDefinitions::toolkit_default(), MONOSPACE_FAMILY, builtin_em), builtin_em};
+    for (const Key& key : wanted) {
+        const float em = static_cast<float>(key.centipoints) / 100.0f;
+        if (ImFont* f = add_family(r.atlas, defs, key.family, em)) r.built[key] = BuiltFont{f, em};
+    }
+    return r.atlas.Build();
+}
+
+std::shared_ptr<Raster> make_raster(const FontDefinitions& defs, const std::set<Key>& wanted) {
+    auto r = std::make_shared<Raster>();
+    // An atlas that cannot be built (a font that does not read, a texture
+    // past the rasteriser's limits) would stop the toolkit's next frame, and
+    // the host with it: the toolkit's own font alone is always buildable.
+    if (!fill_raster(*r, defs, wanted)) fill_raster(*r, defs, {});
+    unsigned char* alpha = nullptr;
+    r->atlas.GetTexDataAsAlpha8(&alpha, &r->width, &r->height);
+    r->alpha.assign(alpha, alpha + static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height));
+    // Only this copy is uploaded; the toolkit does not need its own.
+    r->atlas.ClearTexData();
+    return r;
+}
+
+// What makes two rasters the same: the font data (by address, since it is
+// used in place), the families and the sizes.
+std::string raster_key(const FontDefinitions& defs, const std::set<Key>& wanted) {
+    std::string k;
+    for (const auto& [id, data] : defs.font_data) {
+        k += id;
+        k += '@' + std::to_string(reinterpret_cast<std::uintptr_t>(data.ttf.data())) + ':' +
+             std::to_string(data.ttf.size()) + ';';
+    }
+    k += '|';
+    for (const auto& [family, ids] : defs.families) {
+        k += family + '=';
+        for (const std::string& id : ids) k += id + ',';
+        k += ';';
+    }
+    k += '|';
+    for (const Key& key : wanted) k += key.family + '@' + std::to_string(key.centipoints) + ';';
+    return k;
+}
+
+// The process's rasters, shared by its windows: the few most recently asked
+// for stay, so a window opened after the last one closed finds its atlas.
+// Windows are made and drawn on one thread, the host's main thread; the lock
+// only keeps separate processes' worth of hosts (test programs) honest.
+class RasterCache {
+  public:
+    std::shared_ptr<Raster> get(const FontDefinitions& defs, const std::set<Key>& wanted) {
+        const std::string key = raster_key(defs, wanted);
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first != key) continue;
+            std::rotate(entries_.begin(), it, it + 1);
+            return entries_.front().second;
+        }
+        std::shared_ptr<Raster> made = make_raster(defs, wanted);
+        entries_.insert(entries_.begin(), {key, made});
+        if (entries_.size() > KEPT) entries_.pop_back();
+        return made;
+    }
+
+  private:
+    static constexpr std::size_t KEPT = 4;
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, std::shared_ptr<Raster>>> entries_;
+};
+
+RasterCache& raster_cache() {
+    static RasterCache cache;
+    return cache;
+}
+
+std::atomic<std::uint64_t> g_unannounced{0};
+
+}  // namespace
+
+FontAtlas::FontAtlas() : faces_(std::make_unique<Faces>()), definitions_(FontDefinitions::toolkit_default()) {
+    rebuild_if_needed();
+}
+
+FontAtlas::~FontAtlas() = default;
+
+void FontAtlas::set_definitions(FontDefinitions definitions, std::span<const FontSize> sizes) {
+    // Sizes asked for before stay wanted: the same texts follow.
+    definitions_ = std::move(definitions);
+    for (const FontSize& s : sizes) {
+        if (!(s.size > 0.0f) || !std::isfinite(s.size) || wanted_.size() >= MAX_FONT_SIZES) continue;
+        wanted_.insert(Key{s.family, static_cast<std::int32_t>(std::lround(s.size * 100.0f))});
+    }
+    dirty_ = true;
+}
+
+std::uint64_t FontAtlas::unannounced_sizes() { return g_unannounced.load(std::memory_order_relaxed); }
+
+FontMetrics FontAtlas::family_metrics(const std::string& family) const {
+    const auto fam = definitions_.families.find(family);
+    if (fam != definitions_.families.end()) {
+        for (const std::string& id : fam->second) {
+            const auto data = definitions_.font_data.find(id);
+            if (data == definitions_.font_data.end()) continue;
+            if (auto m = read_font_metrics(data->second.ttf)) return *m;
+        }
+    }
+    return read_font_metrics(builtin_ttf()).value_or(FontMetrics{});
 }
 
 ResolvedFont FontAtlas::resolve(const std::string& family, float size) {
@@ -132,15 +232,19 @@ ResolvedFont FontAtlas::resolve(const std::string& family, float size) {
     r.row_height = metrics.height() * size;
     const bool known = definitions_.families.count(family) != 0;
     const Key key{family, static_cast<std::int32_t>(std::lround(size * 100.0f))};
-    auto found = built_.find(key);
-    if (found == built_.end() && known && size > 0.0f && std::isfinite(size)) {
+    const std::map<Key, BuiltFont>& built = raster_->built;
+    auto found = built.find(key);
+    if (found == built.end() && known && size > 0.0f && std::isfinite(size)) {
         // A bounded set: text that kept changing size would otherwise grow the
         // atlas without end; sizes past the limit draw scaled.
-        if (wanted_.size() < MAX_FONT_SIZES && wanted_.insert(key).second) dirty_ = true;
+        if (wanted_.size() < MAX_FONT_SIZES && wanted_.insert(key).second) {
+            dirty_ = true;
+            g_unannounced.fetch_add(1, std::memory_order_relaxed);
+        }
         // Until the next rebuild: the nearest size of the family.
         const BuiltFont* nearest = nullptr;
         std::int32_t best = 0;
-        for (auto it = built_.lower_bound(Key{family, 0}); it != built_.end() && it->first.family == family; ++it) {
+        for (auto it = built.lower_bound(Key{family, 0}); it != built.end() && it->first.family == family; ++it) {
             const std::int32_t d = std::abs(it->first.centipoints - key.centipoints);
             if (!nearest || d < best) {
                 nearest = &it->second;
@@ -152,13 +256,13 @@ ResolvedFont FontAtlas::resolve(const std::string& family, float size) {
             r.scale = size / nearest->em_size;
             return r;
         }
-    } else if (found != built_.end()) {
+    } else if (found != built.end()) {
         r.font = found->second.font;
         r.scale = size / found->second.em_size;
         return r;
     }
-    r.font = fallback_.font;
-    r.scale = size / fallback_.em_size;
+    r.font = raster_->fallback.font;
+    r.scale = size / raster_->fallback.em_size;
     return r;
 }
 
@@ -194,40 +298,14 @@ float FontAtlas::advance(const std::string& family, char32_t c, float size) {
     return first ? advance_in(*first, stbtt_FindGlyphIndex(first, '?')) : 0.0f;
 }
 
-bool FontAtlas::build_atlas() {
-    atlas_->Clear();
-    built_.clear();
-    const FontMetrics builtin = read_font_metrics(builtin_ttf()).value_or(FontMetrics{});
-    const float builtin_em = BUILTIN_PIXEL_HEIGHT / (builtin.ascent - builtin.descent);
-    FontDefinitions saved = std::move(definitions_);
-    definitions_ = FontDefinitions::toolkit_default();
-    fallback_ = BuiltFont{add_family(MONOSPACE_FAMILY, builtin_em), builtin_em};
-    definitions_ = std::move(saved);
-
-    for (const Key& key : wanted_) {
-        const float em = static_cast<float>(key.centipoints) / 100.0f;
-        if (ImFont* f = add_family(key.family, em)) built_[key] = BuiltFont{f, em};
-    }
-    return atlas_->Build();
-}
-
 bool FontAtlas::rebuild_if_needed() {
     if (!dirty_) return false;
     dirty_ = false;
-    // An atlas that cannot be built (a font that does not read, a texture
-    // past the rasteriser's limits) would stop the toolkit's next frame, and
-    // the host with it: the toolkit's own font alone is always buildable.
-    if (!build_atlas()) {
-        wanted_.clear();
-        build_atlas();
-    }
-    unsigned char* alpha = nullptr;
-    atlas_->GetTexDataAsAlpha8(&alpha, &tex_width_, &tex_height_);
-    // White glyphs with coverage in alpha, premultiplied: every byte is the
-    // coverage.
-    rgba_.resize(static_cast<std::size_t>(tex_width_) * tex_height_ * 4);
-    for (std::size_t i = 0, n = static_cast<std::size_t>(tex_width_) * tex_height_; i < n; ++i)
-        std::memset(&rgba_[i * 4], alpha[i], 4);
+    std::shared_ptr<Raster> next = raster_cache().get(definitions_, wanted_);
+    // A size that did not fit was dropped from the raster; wanting it again
+    // would only rebuild the same.
+    if (next == raster_) return false;
+    raster_ = std::move(next);
     ++generation_;
     return true;
 }

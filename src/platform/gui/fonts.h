@@ -1,10 +1,16 @@
 #pragma once
 // Named font families at any size. A font set names TrueType data by id and
 // families as ordered lists of data ids (the first that has a glyph draws it).
-// Each window's atlas rasterises a (family, size) pair the first time a frame
-// asks for it: that frame draws it scaled from the nearest size it already
-// has, and every later frame crisp. Sizes are em sizes in points, so a
-// family's ascent is its font's ascender over its units per em, times size.
+// Sizes are em sizes in points, so a family's ascent is its font's ascender
+// over its units per em, times size.
+//
+// A window says which (family, size) pairs it draws when it installs its
+// font set, and they are rasterised before its first frame. A pair that a
+// frame asks for unannounced is drawn scaled from the family's nearest size
+// in that frame and crisp from the next. Rasterising is slow, so the result,
+// the atlas of glyphs, is made once per process for a font set and a set of
+// sizes, and every window with the same ones shares it; each window still
+// has its own toolkit context and uploads the atlas into its own texture.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +55,12 @@ struct FontMetrics {
 // Empty metrics when the bytes are not a TrueType font.
 std::optional<FontMetrics> read_font_metrics(std::span<const std::uint8_t> ttf);
 
+// A family at a size that a window draws.
+struct FontSize {
+    std::string family;
+    float size = 12.0f;
+};
+
 // A family at a size, as one frame draws it.
 struct ResolvedFont {
     ImFont* font = nullptr;
@@ -64,8 +76,9 @@ class FontAtlas {
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    // Replaces the set; takes effect at the next rebuild.
-    void set_definitions(FontDefinitions definitions);
+    // Replaces the set, adding the sizes to those wanted; takes effect at the
+    // next rebuild.
+    void set_definitions(FontDefinitions definitions, std::span<const FontSize> sizes = {});
     const FontDefinitions& definitions() const { return definitions_; }
 
     // Never null: an unknown family falls back to the toolkit's own font.
@@ -76,21 +89,30 @@ class FontAtlas {
     // as the rasteriser's merged fonts draw it.
     float advance(const std::string& family, char32_t c, float size);
 
-    // Between frames: rasterises everything asked for so far. True when the
-    // atlas texture changed.
+    // Between frames: rasterises everything asked for so far, or takes the
+    // process's atlas of the same fonts and sizes. True when the atlas
+    // texture changed.
     bool rebuild_if_needed();
-    ImFontAtlas* imgui_atlas() { return atlas_.get(); }
-    // Premultiplied RGBA of the atlas (white glyphs), its size, and a number
-    // that changes with every rebuild.
-    const std::vector<std::uint8_t>& texture_rgba() const { return rgba_; }
-    int texture_width() const { return tex_width_; }
-    int texture_height() const { return tex_height_; }
+    // Whether a frame asked for a size since the last rebuild.
+    bool needs_rebuild() const { return dirty_; }
+    // Shared with the other windows of the process that draw the same fonts
+    // at the same sizes; another after a rebuild.
+    ImFontAtlas* imgui_atlas() { return &raster_->atlas; }
+    // The atlas's coverage, one byte per texel: premultiplied white glyphs,
+    // every channel of a texel this byte. Its size, and a number that
+    // changes with every rebuild.
+    const std::vector<std::uint8_t>& texture_alpha() const { return raster_->alpha; }
+    int texture_width() const { return raster_->width; }
+    int texture_height() const { return raster_->height; }
     std::uint32_t generation() const { return generation_; }
     // The texture coordinate of a fully white texel, for meshes drawn on the
     // atlas texture.
-    ImVec2 white_uv() const { return atlas_->TexUvWhitePixel; }
+    ImVec2 white_uv() const { return raster_->atlas.TexUvWhitePixel; }
 
-  private:
+    // Pairs the windows' frames asked for that were not rasterised before,
+    // in this process; drawn scaled from another size for one frame.
+    static std::uint64_t unannounced_sizes();
+
     struct Key {
         std::string family;
         std::int32_t centipoints;
@@ -100,21 +122,27 @@ class FontAtlas {
         ImFont* font = nullptr;
         float em_size = 1.0f;
     };
-    ImFont* add_family(const std::string& family, float size);
-    bool build_atlas();
+    // The glyphs of a font set at a set of sizes: the toolkit's atlas with one
+    // font per pair, its texture's coverage. Never changed once made, apart
+    // from the toolkit marking the atlas in use during a frame.
+    struct Raster {
+        ImFontAtlas atlas;
+        std::map<Key, BuiltFont> built;
+        BuiltFont fallback;
+        std::vector<std::uint8_t> alpha;
+        int width = 0;
+        int height = 0;
+    };
+
+  private:
     FontMetrics family_metrics(const std::string& family) const;
     struct Faces;
 
-    std::unique_ptr<ImFontAtlas> atlas_;
+    std::shared_ptr<Raster> raster_;
     std::unique_ptr<Faces> faces_;
     FontDefinitions definitions_;
     std::set<Key> wanted_;
-    std::map<Key, BuiltFont> built_;
-    BuiltFont fallback_;
     bool dirty_ = true;
-    std::vector<std::uint8_t> rgba_;
-    int tex_width_ = 0;
-    int tex_height_ = 0;
     std::uint32_t generation_ = 0;
 };
 

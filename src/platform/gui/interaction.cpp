@@ -177,6 +177,7 @@ Response Interaction::interact(const Rect& rect, Id id, Sense sense) {
 }
 
 void Interaction::end_frame() {
+    registrations_changed_ = current_ != previous_;
     previous_.swap(current_);
     current_.clear();
     pointer_at_last_frame_ = pointer_;

@@ -80,12 +80,16 @@ class Interaction {
     double hovered_for(Id id) const;
     // The focused control's rectangle as registered this frame, if any.
     std::optional<Rect> focused_rect() const;
+    // Whether the last frame registered other controls than the one before:
+    // the next frame may then judge the pointer differently with no input.
+    bool registrations_changed() const { return registrations_changed_; }
 
   private:
     struct Registered {
         Id id;
         Rect rect;
         Sense sense;
+        friend bool operator==(const Registered&, const Registered&) = default;
     };
     struct Press {
         Id id = 0;
@@ -103,6 +107,7 @@ class Interaction {
 
     std::vector<Registered> previous_;
     std::vector<Registered> current_;
+    bool registrations_changed_ = false;
     std::optional<Vec2> pointer_;
     std::optional<Vec2> pointer_at_last_frame_;
     std::optional<Press> press_;

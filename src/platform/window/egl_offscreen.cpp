@@ -139,12 +139,20 @@ OffscreenWindow::~OffscreenWindow() {
 
 void OffscreenWindow::frame(std::span<const fw::InputEvent> input, double time) {
     Impl& d = *impl_;
-    EglCurrent current(d.display, d.context);
-    if (!current.ok()) return;
     for (const fw::InputEvent& e : input) runner_.queue_input(e);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
-    FrameRunner::Output out = runner_.run(time, static_cast<int>(width_), static_cast<int>(height_));
-    glFinish();
+    FrameRunner::Output out;
+    if (runner_.plan(time) == FrameRunner::Drawn::Nothing) {
+        // The framebuffer keeps the last frame.
+        out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
+    } else {
+        EglCurrent current(d.display, d.context);
+        if (!current.ok()) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
+        out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
+        // A frame is complete when this returns, as a shown one would be.
+        glFinish();
+    }
+    last_drawn_ = out.drawn;
     cursor_ = out.cursor;
     for (std::string& url : out.urls) urls_.push_back(std::move(url));
 }

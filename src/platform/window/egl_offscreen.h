@@ -25,6 +25,8 @@ class OffscreenWindow final : public fw::OffscreenEditorWindow {
     std::vector<std::string> take_url_requests() override;
 
     FrameRunner& runner() { return runner_; }
+    // What the last frame call drew.
+    FrameRunner::Drawn last_drawn() const { return last_drawn_; }
 
   private:
     struct Impl;
@@ -36,6 +38,7 @@ class OffscreenWindow final : public fw::OffscreenEditorWindow {
     std::unique_ptr<Impl> impl_;
     fw::CursorIcon cursor_ = fw::CursorIcon::Default;
     std::vector<std::string> urls_;
+    FrameRunner::Drawn last_drawn_ = FrameRunner::Drawn::Nothing;
 };
 
 }  // namespace qb::window

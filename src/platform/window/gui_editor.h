@@ -3,6 +3,10 @@
 // outlives every window (behind a reader/writer lock, shared by the editor
 // object and each open window), a build step run once per window opening and
 // an update step run once per frame, each with that state held exclusively.
+// Optionally a watch step, run every tick before the window decides whether
+// to draw, that says how the picture stands (see FrameRunner), a step that
+// paints the picture's live region alone, and one that paints what lies under
+// it.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,15 +30,21 @@ class GuiEditor final : public fw::Editor {
     };
     using Build = std::function<void(gui::Context&, State&)>;
     using Update = std::function<void(gui::Context&, fw::EditorContext&, State&)>;
+    using Watch = std::function<Picture(State&)>;
+    using LiveRegion = std::function<void(gui::Context&, const gui::Painter&, State&)>;
+    struct Steps {
+        std::shared_ptr<const Build> build;
+        std::shared_ptr<const Update> update;
+        // Both or neither: without them every tick draws a whole frame.
+        std::shared_ptr<const Watch> watch;
+        std::shared_ptr<const LiveRegion> live_region;
+        // What lies under the live region's changing part; optional.
+        std::shared_ptr<const LiveRegion> live_underlay;
+    };
 
-    GuiEditor(std::shared_ptr<fw::EditorState> editor_state, std::shared_ptr<Shared> shared,
-              std::shared_ptr<const Build> build, std::shared_ptr<const Update> update,
+    GuiEditor(std::shared_ptr<fw::EditorState> editor_state, std::shared_ptr<Shared> shared, Steps steps,
               std::optional<float> scale = std::nullopt)
-        : editor_state_(std::move(editor_state)),
-          shared_(std::move(shared)),
-          build_(std::move(build)),
-          update_(std::move(update)),
-          scale_(scale) {}
+        : editor_state_(std::move(editor_state)), shared_(std::move(shared)), steps_(std::move(steps)), scale_(scale) {}
 
     std::pair<std::uint32_t, std::uint32_t> size() const override {
         return {editor_state_->width(), editor_state_->height()};
@@ -65,42 +75,53 @@ class GuiEditor final : public fw::Editor {
   private:
     class Client final : public WindowClient {
       public:
-        Client(std::shared_ptr<fw::EditorState> editor_state, std::shared_ptr<Shared> shared,
-               std::shared_ptr<const Build> build, std::shared_ptr<const Update> update,
+        Client(std::shared_ptr<fw::EditorState> editor_state, std::shared_ptr<Shared> shared, Steps steps,
                std::shared_ptr<fw::EditorContext> context)
             : editor_state_(std::move(editor_state)),
               shared_(std::move(shared)),
-              build_(std::move(build)),
-              update_(std::move(update)),
+              steps_(std::move(steps)),
               context_(std::move(context)) {
             editor_state_->set_open(true);
         }
         ~Client() override { editor_state_->set_open(false); }
         void build(gui::Context& gui) override {
             std::unique_lock<std::shared_mutex> lock(shared_->lock);
-            (*build_)(gui, shared_->state);
+            (*steps_.build)(gui, shared_->state);
+        }
+        std::optional<Picture> watch(gui::Context&) override {
+            if (!steps_.watch || !steps_.live_region) return std::nullopt;
+            std::unique_lock<std::shared_mutex> lock(shared_->lock);
+            return (*steps_.watch)(shared_->state);
         }
         void frame(gui::Context& gui) override {
             std::unique_lock<std::shared_mutex> lock(shared_->lock);
-            (*update_)(gui, *context_, shared_->state);
+            (*steps_.update)(gui, *context_, shared_->state);
+        }
+        void frame_live_region(gui::Context& gui, const gui::Painter& painter) override {
+            std::unique_lock<std::shared_mutex> lock(shared_->lock);
+            (*steps_.live_region)(gui, painter, shared_->state);
+        }
+        bool frame_live_underlay(gui::Context& gui, const gui::Painter& painter) override {
+            if (!steps_.live_underlay) return false;
+            std::unique_lock<std::shared_mutex> lock(shared_->lock);
+            (*steps_.live_underlay)(gui, painter, shared_->state);
+            return true;
         }
 
       private:
         std::shared_ptr<fw::EditorState> editor_state_;
         std::shared_ptr<Shared> shared_;
-        std::shared_ptr<const Build> build_;
-        std::shared_ptr<const Update> update_;
+        Steps steps_;
         std::shared_ptr<fw::EditorContext> context_;
     };
 
     std::unique_ptr<WindowClient> make_client(std::shared_ptr<fw::EditorContext> context) {
-        return std::make_unique<Client>(editor_state_, shared_, build_, update_, std::move(context));
+        return std::make_unique<Client>(editor_state_, shared_, steps_, std::move(context));
     }
 
     std::shared_ptr<fw::EditorState> editor_state_;
     std::shared_ptr<Shared> shared_;
-    std::shared_ptr<const Build> build_;
-    std::shared_ptr<const Update> update_;
+    Steps steps_;
     std::optional<float> scale_;
 };
 

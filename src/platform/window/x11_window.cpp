@@ -12,6 +12,7 @@
 #pragma GCC diagnostic pop
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -149,6 +150,14 @@ struct X11Window::Impl {
     bool focused = false;
     std::set<unsigned> keys_down;
     bool error_logged = false;
+    // Frames are shown by copying the changed part of the back buffer to the
+    // front; the back buffer, never swapped, keeps the whole picture.
+    // Without the extension every change draws a whole frame and swaps.
+    bool copy_sub_buffer = false;
+    // A frame has been drawn into the back buffer.
+    bool drawn = false;
+    // The server lost what the window showed.
+    bool exposed = false;
 };
 
 X11Window::X11Window(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height,
@@ -273,6 +282,8 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
         }
         if (!win->runner_.init_gl()) return fail("the GL painter cannot be built");
     }
+    d.copy_sub_buffer = has_extension(extensions, "GLX_MESA_copy_sub_buffer");
+    win->runner_.allow_partial_frames(d.copy_sub_buffer);
 
     // Repeats then come as presses without releases, which tells them apart
     // from fresh presses; the setting is this connection's own.
@@ -399,6 +410,11 @@ void X11Window::pump_events() {
                     XSetInputFocus(d.display, parent_, RevertToParent, ev.xkey.time);
                 break;
             }
+            case Expose:
+                // The last of a run of exposures; the picture is shown again
+                // at the next tick.
+                if (ev.xexpose.count == 0) d.exposed = true;
+                break;
             case DestroyNotify:
                 // Gone with the host's window: nothing more to draw into.
                 alive_ = false;
@@ -440,6 +456,33 @@ bool X11Window::set_visible(bool visible) {
     return true;
 }
 
+void X11Window::present_by_swapping() {
+    impl_->copy_sub_buffer = false;
+    runner_.allow_partial_frames(false);
+}
+
+// Only what changed goes to the screen, and a tick that drew nothing waits for
+// nothing: copying or swapping is what makes the host's thread wait for the
+// renderer to finish.
+void X11Window::present(const FrameRunner::Output& out) {
+    Impl& d = *impl_;
+    const bool exposed = d.exposed;
+    d.exposed = false;
+    if (out.drawn == FrameRunner::Drawn::Nothing && !(exposed && d.drawn)) return;
+    if (out.drawn != FrameRunner::Drawn::Nothing) d.drawn = true;
+    if (!d.copy_sub_buffer) {
+        glXSwapBuffers(d.display, window_);
+        return;
+    }
+    gui::Rect r =
+        exposed ? gui::Rect{{0.0f, 0.0f}, {static_cast<float>(width_), static_cast<float>(height_)}} : out.damage;
+    // Whole pixels around the region, counted from the bottom as GL does.
+    const int x0 = static_cast<int>(std::floor(r.min.x)), x1 = static_cast<int>(std::ceil(r.max.x));
+    const int y0 = static_cast<int>(std::floor(r.min.y)), y1 = static_cast<int>(std::ceil(r.max.y));
+    if (x1 <= x0 || y1 <= y0) return;
+    glXCopySubBufferMESA(d.display, window_, x0, static_cast<int>(height_) - y1, x1 - x0, y1 - y0);
+}
+
 void X11Window::on_fd(int fd) {
     if (impl_->display && fd == impl_->fd) pump_events();
 }
@@ -450,12 +493,20 @@ void X11Window::on_timer(std::uint32_t timer_id) {
     pump_events();
     if (!alive_) return;
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    // Without a back buffer that keeps its pixels, an exposed window is drawn
+    // anew.
+    if (d.exposed && !d.copy_sub_buffer) runner_.invalidate();
+    const bool draws = runner_.plan(now) != FrameRunner::Drawn::Nothing;
     FrameRunner::Output out;
-    {
+    if (draws || (d.exposed && d.drawn)) {
+        // Only then the GL context: making it current costs the host's thread
+        // round trips to the X server.
         GlxCurrent current(d.display, window_, d.context);
         if (!current.ok()) return;
-        out = runner_.run(now, static_cast<int>(width_), static_cast<int>(height_));
-        glXSwapBuffers(d.display, window_);
+        out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
+        present(out);
+    } else {
+        out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
     }
     if (out.cursor != d.cursor) {
         auto it = d.cursors.find(out.cursor);

@@ -38,12 +38,17 @@ class X11Window final : public fw::EditorWindow {
     bool set_visible(bool visible) override;
 
     unsigned long xid() const { return window_; }
+    // Shows every frame by swapping whole buffers, as on a display without
+    // the copy of a part of the back buffer; for tests of that path.
+    void present_by_swapping();
 
   private:
     struct Impl;
     X11Window(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height,
               std::shared_ptr<fw::HostEventLoop> loop);
     void pump_events();
+    // With the GL context current, after a tick's frame: shows what changed.
+    void present(const FrameRunner::Output& out);
     void close();
     void set_keyboard(bool focused);
 
