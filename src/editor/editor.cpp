@@ -16,6 +16,10 @@ namespace qb {
 using EditorObject = window::GuiEditor<UiState>;
 
 std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> params, std::shared_ptr<Scope> scope) {
+    // Hosts make the plug-in well before anyone opens its editor: the fonts
+    // are rasterised meanwhile, once per process, and the first opening
+    // finds them made.
+    gui::FontAtlas::prepare_in_background(editor_font_definitions(), editor_text_sizes());
     std::shared_ptr<fw::EditorState> editor_state = params->editor_state;
     auto shared = std::make_shared<EditorObject::Shared>();
     shared->state = UiState::create();

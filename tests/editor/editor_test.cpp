@@ -14,6 +14,7 @@
 #include "editor/ui_state.h"
 #include "editor_instance.h"
 #include "lib/down_tuner_params.h"
+#include "platform/gui/fonts.h"
 #include "platform/window/egl_offscreen.h"
 #include "platform/window/gui_editor.h"
 #include "scope/scope.h"
@@ -200,6 +201,25 @@ TEST(EditorFonts, EveryTextIsRasterisedBeforeTheFirstFrame) {
         }
     }
     EXPECT_EQ(gui::FontAtlas::unannounced_sizes(), unannounced);
+}
+
+// Making the plug-in rasterises the editor's fonts on a thread of their own,
+// once per process, and exactly what its windows install: once that is
+// done, neither a window's making nor its first frames rasterise anything.
+TEST(EditorFonts, AreRasterisedAheadOnceWhenThePlugInIsMade) {
+    Instance first;
+    gui::FontAtlas::wait_for_background();
+    const std::uint64_t made = gui::FontAtlas::rasterisations();
+    Instance second;
+    gui::FontAtlas::wait_for_background();
+    EXPECT_EQ(gui::FontAtlas::rasterisations(), made) << "one thread per process";
+    for (Instance* inst : {&first, &second}) {
+        auto win = inst->open();
+        ASSERT_TRUE(win);
+        win->frame({}, 0.0);
+        win->frame({}, 0.015);
+    }
+    EXPECT_EQ(gui::FontAtlas::rasterisations(), made);
 }
 
 TEST(EditorFonts, TheToolkitsMonospaceFamilyUsesJetBrainsMonoRegularFirst) {

@@ -113,6 +113,16 @@ class FontAtlas {
     // in this process; drawn scaled from another size for one frame.
     static std::uint64_t unannounced_sizes();
 
+    // Rasterises a font set at its sizes on a thread of its own, once per
+    // process, so that the first window installing the same ones finds them
+    // made instead of rasterising them before its first frame. A window made
+    // meanwhile waits for it (the toolkit's lock), no longer than the work.
+    static void prepare_in_background(FontDefinitions definitions, std::span<const FontSize> sizes);
+    // Returns once that rasterising is done (at once when none was started).
+    static void wait_for_background();
+    // Atlases rasterised in this process so far, on any thread.
+    static std::uint64_t rasterisations();
+
     struct Key {
         std::string family;
         std::int32_t centipoints;
