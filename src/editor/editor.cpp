@@ -17,9 +17,10 @@ using EditorObject = window::GuiEditor<UiState>;
 
 std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> params, std::shared_ptr<Scope> scope) {
     // Hosts make the plug-in well before anyone opens its editor: the fonts
-    // are rasterised meanwhile, once per process, and the first opening
-    // finds them made.
-    gui::FontAtlas::prepare_in_background(editor_font_definitions(), editor_text_sizes());
+    // and the logo are rasterised meanwhile, once per process, and the first
+    // opening finds them made.
+    gui::FontAtlas::prepare_in_background(editor_font_definitions(), editor_text_sizes(),
+                                          [] { embedded_logo_image(); });
     std::shared_ptr<fw::EditorState> editor_state = params->editor_state;
     auto shared = std::make_shared<EditorObject::Shared>();
     shared->state = UiState::create();
@@ -46,7 +47,7 @@ void build_editor(gui::Context& gui, UiState& ui) {
     apply_theme(gui.style());
     start_update_check();
     // The previous opening's texture went with its window; this one is new.
-    ui.logo = rasterise_logo(gui, embedded_logo_svg());
+    ui.logo = load_logo(gui, embedded_logo_image());
     // A drag the last window was closed in was ended with it.
     ui.sent.clear();
 }

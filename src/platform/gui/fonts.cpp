@@ -216,18 +216,19 @@ void add_wanted(std::set<Key>& wanted, std::span<const FontSize> sizes) {
 class BackgroundRaster {
   public:
     ~BackgroundRaster() { wait(); }
-    void start(FontDefinitions defs, std::set<Key> wanted) {
+    void start(FontDefinitions defs, std::set<Key> wanted, std::function<void()> also) {
         std::lock_guard lock(mutex_);
         if (started_) return;
         started_ = true;
         try {
-            thread_ = std::thread([defs = std::move(defs), wanted = std::move(wanted)] {
+            thread_ = std::thread([defs = std::move(defs), wanted = std::move(wanted), also = std::move(also)] {
                 try {
                     // What a window's font atlas starts from, then the set.
                     raster_cache().get(FontDefinitions::toolkit_default(), {});
                     raster_cache().get(defs, wanted);
+                    if (also) also();
                 } catch (...) {
-                    // Out of memory: the first window rasterises them itself.
+                    // Out of memory: the first window does it itself.
                 }
             });
         } catch (...) {
@@ -275,10 +276,11 @@ void FontAtlas::set_definitions(FontDefinitions definitions, std::span<const Fon
 
 std::uint64_t FontAtlas::unannounced_sizes() { return g_unannounced.load(std::memory_order_relaxed); }
 
-void FontAtlas::prepare_in_background(FontDefinitions definitions, std::span<const FontSize> sizes) {
+void FontAtlas::prepare_in_background(FontDefinitions definitions, std::span<const FontSize> sizes,
+                                      std::function<void()> also) {
     std::set<Key> wanted;
     add_wanted(wanted, sizes);
-    background_raster().start(std::move(definitions), std::move(wanted));
+    background_raster().start(std::move(definitions), std::move(wanted), std::move(also));
 }
 
 void FontAtlas::wait_for_background() { background_raster().wait(); }
