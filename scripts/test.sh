@@ -26,13 +26,18 @@ if command -v ccache > /dev/null; then
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# A new build folder gets Ninja; one made earlier keeps its generator.
+# A new build folder gets Ninja; one made earlier keeps its generator. Each
+# folder's sources are compiled merged, a few at a time: most of what a file
+# costs is parsing the headers it shares with its neighbours (the test
+# framework's, the standard library's), so this is most of what three builds
+# of the tree cost saved, and it keeps every file free of names that clash
+# with a neighbour's.
 configure() {
   local dir="$1"
   shift
   local generator=()
   if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja > /dev/null; then generator=(-G Ninja); fi
-  cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DQB_WERROR=ON "$@"
+  cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DQB_WERROR=ON -DCMAKE_UNITY_BUILD=ON "$@"
 }
 
 # Everything, the benchmarks and tools too, at the optimisation users get:

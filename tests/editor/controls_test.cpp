@@ -23,10 +23,11 @@ using testsupport::RecordingContext;
 using testsupport::Rgba;
 using Call = RecordingContext::Call;
 using fw::InputEvent;
+using testsupport::rgba;
+using testsupport::W;
 
 namespace {
 
-constexpr std::uint32_t W = 720;
 constexpr float PI = std::numbers::pi_v<float>;
 
 using Frame = std::vector<InputEvent>;
@@ -316,8 +317,6 @@ TEST(Controls, EachControlAsksForItsCursorWhileHovered) {
     const auto live = [](DownTunerParams& p) { p.mode.set_value(1.0f); };
     EXPECT_EQ(run(live, {move(FORMANT)}).cursor, fw::CursorIcon::Default) << "the locked formant row";
 }
-
-Rgba rgba(gui::Colour c) { return {c.r, c.g, c.b, c.a}; }
 
 TEST(Controls, TheKnobPointsAtItsPositionInTheAccent) {
     for (const int k : {0, 3, 7}) {

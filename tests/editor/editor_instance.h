@@ -2,7 +2,9 @@
 // One plug-in instance's editor, opened offscreen as the framework opens it,
 // with the parameter set and the scope it draws from and a context that
 // records every gesture it sends.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/ui_state.h"
@@ -36,5 +38,29 @@ struct EditorInstance {
         return std::unique_ptr<window::OffscreenWindow>(dynamic_cast<window::OffscreenWindow*>(win.release()));
     }
 };
+
+// Probes of the editor's frames, which are W pixels wide.
+inline constexpr std::uint32_t W = 720;
+
+inline Rgba rgba(gui::Colour c) { return {c.r, c.g, c.b, c.a}; }
+
+// A premultiplied colour painted over an opaque one.
+inline Rgba over(gui::Colour src, Rgba dst) {
+    auto ch = [&](int s, int d) { return static_cast<int>(s + d * (255 - src.a) / 255.0f + 0.5f); };
+    return {ch(src.r, dst.r), ch(src.g, dst.g), ch(src.b, dst.b), 255};
+}
+
+inline std::vector<fw::InputEvent> click_at(float x, float y) {
+    return {fw::InputEvent::moved(x, y), fw::InputEvent::press(x, y), fw::InputEvent::release(x, y)};
+}
+
+// Pixels of a tooltip's fill in the frame's top rows, a colour nothing else
+// in the editor has.
+inline int tooltip_pixels(const std::vector<std::uint8_t>& px, std::uint32_t rows = 424) {
+    int n = 0;
+    for (std::uint32_t y = 0; y < rows; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) n += pixel_at(px, W, x, y) == Rgba{26, 25, 32, 255};
+    return n;
+}
 
 }  // namespace qb::testsupport

@@ -19,18 +19,12 @@ using testsupport::pixel_at;
 using testsupport::RecordingContext;
 using testsupport::Rgba;
 using Call = RecordingContext::Call;
+using testsupport::click_at;
+using testsupport::over;
+using testsupport::rgba;
+using testsupport::W;
 
 namespace {
-
-constexpr std::uint32_t W = 720;
-
-Rgba rgba(gui::Colour c) { return {c.r, c.g, c.b, c.a}; }
-
-// A premultiplied colour painted over an opaque one.
-Rgba over(gui::Colour src, Rgba dst) {
-    auto ch = [&](int s, int d) { return static_cast<int>(s + d * (255 - src.a) / 255.0f + 0.5f); };
-    return {ch(src.r, dst.r), ch(src.g, dst.g), ch(src.b, dst.b), 255};
-}
 
 // A card's gradient at the centre of pixel row y.
 Rgba gradient(gui::Colour top, gui::Colour bottom, float y0, float y1, std::uint32_t y) {
@@ -52,10 +46,6 @@ void expect_near(const Rgba& got, const Rgba& want, int tolerance, const std::st
 float row_top(std::int32_t mode) {
     constexpr int row_of_value[] = {2, 1, 0, 3};
     return 176.0f + 47.0f * static_cast<float>(row_of_value[mode]);
-}
-
-std::vector<fw::InputEvent> click_at(float x, float y) {
-    return {fw::InputEvent::moved(x, y), fw::InputEvent::press(x, y), fw::InputEvent::release(x, y)};
 }
 
 // The second frame of a new editor in the mode (texts are rasterised at
@@ -241,14 +231,6 @@ TEST(Panel, AChoiceUnderThePointerIsBackedAndTheOthersLetTheirGroundShow) {
     EXPECT_TRUE(inst.context->calls.empty());
 }
 
-// Pixels of the tooltip's fill in the header, where nothing else has that colour.
-int tooltip_pixels(const std::vector<std::uint8_t>& px) {
-    int n = 0;
-    for (std::uint32_t y = 0; y < 90; ++y)
-        for (std::uint32_t x = 0; x < W; ++x) n += pixel_at(px, W, x, y) == Rgba{26, 25, 32, 255};
-    return n;
-}
-
 int brightest_in_logo(const std::vector<std::uint8_t>& px) {
     int brightest = 0;
     for (std::uint32_t y = 11; y < 37; ++y)
@@ -271,11 +253,11 @@ TEST(Panel, TheLogoLinksToTheMakersSiteWithOrWithoutItsPicture) {
         if (picture) {
             EXPECT_GT(brightest_in_logo(win->read_rgba()), 230) << "hovered: drawn untinted";
         }
-        EXPECT_LT(tooltip_pixels(win->read_rgba()), 20) << "no tooltip before the pointer rests";
+        EXPECT_LT(testsupport::tooltip_pixels(win->read_rgba(), 90), 20) << "no tooltip before the pointer rests";
         for (int i = 2; i < 50; ++i) win->frame({}, i * 0.015);
         const auto px = win->read_rgba();
         testsupport::save_png_if_asked(picture ? "logo_tooltip" : "logo_text_tooltip", px, W, 424);
-        EXPECT_GT(tooltip_pixels(px), 300);
+        EXPECT_GT(testsupport::tooltip_pixels(px, 90), 300);
 
         const auto click = click_at(60, 24);
         win->frame(click, 1.0);

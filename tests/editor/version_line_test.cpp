@@ -23,20 +23,17 @@
 #include "update_check/update_slot.h"
 
 using namespace qb;
+using testsupport::click_at;
+using testsupport::over;
 using testsupport::pixel_at;
 using testsupport::Rgba;
+using testsupport::tooltip_pixels;
+using testsupport::W;
 
 namespace {
 
-constexpr std::uint32_t W = 720;
 constexpr Rgba BACKGROUND{11, 10, 16, 255};
 const UpdateInfo NEWER{"1.1.0", "https://tessaloom.example/download/1.1.0"};
-
-// A premultiplied colour painted over an opaque one.
-Rgba over(gui::Colour src, Rgba dst) {
-    auto ch = [&](int s, int d) { return static_cast<int>(s + d * (255 - src.a) / 255.0f + 0.5f); };
-    return {ch(src.r, dst.r), ch(src.g, dst.g), ch(src.b, dst.b), 255};
-}
 
 void expect_near(const Rgba& got, const Rgba& want, int tolerance, const char* where) {
     EXPECT_LE(std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)}), tolerance)
@@ -64,17 +61,6 @@ Columns ink_in_corner(const std::vector<std::uint8_t>& px, Pred pred, std::uint3
         }
     }
     return c;
-}
-
-std::vector<fw::InputEvent> click_at(float x, float y) {
-    return {fw::InputEvent::moved(x, y), fw::InputEvent::press(x, y), fw::InputEvent::release(x, y)};
-}
-
-int tooltip_pixels(const std::vector<std::uint8_t>& px) {
-    int n = 0;
-    for (std::uint32_t y = 0; y < 424; ++y)
-        for (std::uint32_t x = 0; x < W; ++x) n += pixel_at(px, W, x, y) == Rgba{26, 25, 32, 255};
-    return n;
 }
 
 TEST(VersionLine, ShowsTheVersionUntilTheCheckFindsANewerOneThenTheButtonFromTheNextFrame) {

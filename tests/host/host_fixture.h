@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/test_host.h"
+#include "support/param_ids.h"
 
 namespace qb::testhost {
 
@@ -12,8 +13,15 @@ inline PluginLibrary& library() {
     return lib;
 }
 
-inline constexpr clap_id MODE_ID = 3357091;
-inline constexpr clap_id MIX_ID = 108124;
+using testsupport::ALL_IDS;
+using testsupport::DROP_ID;
+using testsupport::ENGAGED_ID;
+using testsupport::FINE_ID;
+using testsupport::FORMANT_ID;
+using testsupport::INPUT_ID;
+using testsupport::LOW_CUT_ID;
+using testsupport::MIX_ID;
+using testsupport::MODE_ID;
 
 // Host values of the mode parameter (its index).
 inline constexpr double MODE_STUDIO = 0.0;

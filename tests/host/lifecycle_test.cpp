@@ -13,7 +13,6 @@
 namespace qb::testhost {
 namespace {
 
-constexpr clap_id ENGAGED_ID = 543396131;
 constexpr unsigned FTZ_BIT = 0x8000;
 constexpr unsigned DAZ_BIT = 0x0040;
 // The low six bits are sticky exception flags that any arithmetic may raise;

@@ -10,14 +10,6 @@
 
 namespace qb::testhost {
 
-inline constexpr clap_id DROP_ID = 3092207;
-inline constexpr clap_id ENGAGED_ID = 543396131;
-inline constexpr clap_id FORMANT_ID = 1470039715;
-inline constexpr clap_id INPUT_ID = 100358090;
-inline constexpr clap_id FINE_ID = 3143098;
-inline constexpr clap_id LOW_CUT_ID = 356813527;
-inline constexpr clap_id ALL_IDS[8] = {DROP_ID, MODE_ID, ENGAGED_ID, MIX_ID, FORMANT_ID, INPUT_ID, FINE_ID, LOW_CUT_ID};
-
 // Host values of the input routing.
 inline constexpr double ROUTE_STEREO = 0.0;
 inline constexpr double ROUTE_LEFT = 1.0;

@@ -204,7 +204,6 @@ namespace {
 // A saved fine value between whole cents plays and saves as it was saved;
 // only what the host shows of it is rounded to the cent.
 TEST_F(StateFixture, FineBetweenWholeCentsLoadsAsSaved) {
-    constexpr clap_id FINE_ID = 3143098;
     ASSERT_TRUE(load(framed(R"({"params":{"fine":{"f32":7.3}},"fields":{}})")));
     const std::vector<std::uint8_t> bytes = save();
     const std::string json(bytes.begin() + 8, bytes.end());

@@ -27,8 +27,6 @@
 namespace qb::testhost {
 namespace {
 
-constexpr clap_id ENGAGED_ID = 543396131;
-
 const clap_plugin_gui_t* gui_of(const PluginInstance& p) { return p.ext<clap_plugin_gui_t>(CLAP_EXT_GUI); }
 
 TEST(GuiCreate, NeedsTheHostsTimerAndDescriptorServices) {

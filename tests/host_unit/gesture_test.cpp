@@ -13,15 +13,12 @@
 
 #include "host/clap_wrapper.h"
 #include "host/param_events.h"
+#include "support/param_ids.h"
 
 using namespace qb;
+using namespace qb::testsupport;
 
 namespace {
-
-constexpr clap_id INPUT_ID = 100358090;
-constexpr clap_id MIX_ID = 108124;
-constexpr clap_id MODE_ID = 3357091;
-constexpr clap_id ENGAGED_ID = 543396131;
 
 // A host that offers only "clap.params" (or nothing) and counts flush requests.
 struct CountingHost {

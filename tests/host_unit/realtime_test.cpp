@@ -13,16 +13,12 @@
 #include "host/param_events.h"
 #include "host/state.h"
 #include "support/allocation_counter.h"
+#include "support/param_ids.h"
 
 using namespace qb;
+using namespace qb::testsupport;
 
 namespace {
-
-constexpr clap_id DROP_ID = 3092207;
-constexpr clap_id MODE_ID = 3357091;
-constexpr clap_id MIX_ID = 108124;
-constexpr clap_id FINE_ID = 3143098;
-constexpr clap_id LOW_CUT_ID = 356813527;
 
 struct QuietHost {
     QuietHost() {

@@ -8,13 +8,12 @@
 
 #include "lib/down_tuner.h"
 #include "support/allocation_counter.h"
+#include "support/null_latency_sink.h"
 
 using qb::testsupport::allocations;
-namespace {
+using qb::testsupport::NullSink;
 
-struct NullSink final : qb::LatencySink {
-    void report_latency(std::uint32_t) noexcept override {}
-};
+namespace {
 
 TEST(AudioPath, AllocatesNothingAcrossModesSwitchesAndParameterChanges) {
     using namespace qb;

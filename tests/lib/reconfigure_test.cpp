@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "lib/down_tuner.h"
+#include "support/null_latency_sink.h"
 
 using namespace qb;
 
-namespace {
+using qb::testsupport::NullSink;
 
-struct NullSink final : LatencySink {
-    void report_latency(std::uint32_t) noexcept override {}
-};
+namespace {
 
 constexpr float RATE = 48000.0f;
 constexpr std::uint32_t BLOCK = 128;

@@ -44,7 +44,7 @@ constexpr float FIRST_ROW_TOP = 176.0f;
 constexpr float ROW_PITCH = 47.0f;
 constexpr float ROW_HEIGHT = 40.0f;
 constexpr float TEXT_LEFT = 44.0f;
-constexpr float BADGE_RIGHT = 218.0f;
+constexpr float DELAY_RIGHT = 218.0f;
 
 void draw_row(Panel& panel, const ModeRow& row, float y0, bool selected, bool hovered) {
     const gui::Rect rect = gui::Rect::from_corners(ROW_LEFT, y0, ROW_RIGHT, y0 + ROW_HEIGHT);
@@ -67,7 +67,7 @@ void draw_row(Panel& panel, const ModeRow& row, float y0, bool selected, bool ho
     panel.painter.galley(gui::Vec2{TEXT_LEFT, top_from_baseline(y0 + 17.0f, 9.5f)}, name);
     const gui::Galley badge =
         panel.gui.layout(text_job(row_badge_text(row.value), EditorFont::MonoMedium, detail_colour, 8.5f, 0.6f));
-    panel.painter.galley(gui::Vec2{right_aligned_left(badge, BADGE_RIGHT), top_from_baseline(y0 + 17.0f, 8.5f)}, badge);
+    panel.painter.galley(gui::Vec2{right_aligned_left(badge, DELAY_RIGHT), top_from_baseline(y0 + 17.0f, 8.5f)}, badge);
     const gui::Galley tagline =
         panel.gui.layout(text_job(row.tagline, EditorFont::MonoRegular, detail_colour, 8.0f, 1.0f));
     panel.painter.galley(gui::Vec2{TEXT_LEFT, top_from_baseline(y0 + 31.0f, 8.0f)}, tagline);

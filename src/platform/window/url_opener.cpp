@@ -16,7 +16,7 @@ extern char** environ;
 namespace qb::window {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_children_mutex;
 std::vector<pid_t> g_children;
 
 }  // namespace
@@ -39,13 +39,13 @@ bool open_url(std::string_view url) {
         fw::log(fw::LogLevel::Warn, "editor: could not start xdg-open to open a link");
         return false;
     }
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_children_mutex);
     g_children.push_back(pid);
     return true;
 }
 
 void reap_url_handlers() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_children_mutex);
     std::erase_if(g_children, [](pid_t pid) {
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);

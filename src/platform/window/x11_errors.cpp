@@ -10,7 +10,7 @@
 namespace qb::window {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_errors_mutex;
 std::map<Display*, int> g_errors;  // our connections and their first error
 XErrorHandler g_previous = nullptr;
 bool g_installed = false;
@@ -18,7 +18,7 @@ bool g_installed = false;
 int on_x_error(Display* display, XErrorEvent* event) {
     XErrorHandler previous = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_errors_mutex);
         const auto it = g_errors.find(display);
         if (it != g_errors.end()) {
             if (it->second == 0) it->second = event->error_code;
@@ -32,7 +32,7 @@ int on_x_error(Display* display, XErrorEvent* event) {
 }  // namespace
 
 void watch_x_errors(Display* display) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_errors_mutex);
     g_errors[display] = 0;
     if (!g_installed) {
         g_previous = XSetErrorHandler(on_x_error);
@@ -41,7 +41,7 @@ void watch_x_errors(Display* display) {
 }
 
 void unwatch_x_errors(Display* display) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_errors_mutex);
     g_errors.erase(display);
     if (!g_errors.empty() || !g_installed) return;
     const XErrorHandler current = XSetErrorHandler(g_previous);
@@ -56,7 +56,7 @@ void unwatch_x_errors(Display* display) {
 }
 
 int take_x_error(Display* display) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_errors_mutex);
     const auto it = g_errors.find(display);
     if (it == g_errors.end()) return 0;
     return std::exchange(it->second, 0);
