@@ -16,11 +16,6 @@ namespace qb {
 using EditorObject = window::GuiEditor<UiState>;
 
 std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> params, std::shared_ptr<Scope> scope) {
-    // Hosts make the plug-in well before anyone opens its editor: the fonts
-    // and the logo are rasterised meanwhile, once per process, and the first
-    // opening finds them made.
-    gui::FontAtlas::prepare_in_background(editor_font_definitions(), editor_text_sizes(),
-                                          [] { embedded_logo_image(); });
     std::shared_ptr<fw::EditorState> editor_state = params->editor_state;
     auto shared = std::make_shared<EditorObject::Shared>();
     shared->state = UiState::create();
@@ -34,6 +29,14 @@ std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> param
         });
     steps.live_underlay = std::make_shared<const EditorObject::LiveRegion>(
         [](gui::Context& gui, const gui::Painter& painter, UiState&) { paint_scope_underlay(gui, painter); });
+    // Not when the plug-in is made: hosts make plug-ins that never show an
+    // editor (a scan, a session without the window), and they should not pay
+    // for it. From the host's announcement on, the fonts and the logo are
+    // rasterised, once per process, while the window and its renderer start.
+    steps.prepare = std::make_shared<const EditorObject::Prepare>([] {
+        gui::FontAtlas::prepare_in_background(editor_font_definitions(), editor_text_sizes(),
+                                              [] { embedded_logo_image(); });
+    });
     steps.update =
         std::make_shared<const EditorObject::Update>([params = std::move(params), scope = std::move(scope)](
                                                          gui::Context& gui, fw::EditorContext& context, UiState& ui) {
