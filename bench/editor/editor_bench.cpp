@@ -17,7 +17,12 @@
 //                      iteration runs in a fresh process; renderer_start_ms
 //                      is what the renderer alone takes there to make its
 //                      first context (loading the driver), which the
-//                      opening includes
+//                      opening includes. The plug-in is made first; the
+//                      host then announces the editor (gui.create), which
+//                      starts rasterising its fonts on a thread of their
+//                      own, and opens it at once (set_parent), so the fonts
+//                      and the renderer's start overlap. fonts_ms is what
+//                      that thread alone takes, in a process of its own
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -40,6 +45,7 @@
 #include "lib/down_tuner_params.h"
 #include "platform/framework/editor.h"
 #include "platform/gl/opengl.h"
+#include "platform/gui/fonts.h"
 #include "scope/scope.h"
 #include "support/offline_update_check.h"
 
@@ -146,10 +152,12 @@ struct Opening {
 };
 
 // Opens a window, takes its first frame, then a second of frames with the
-// pointer resting on the mix slider until its tooltip shows, and closes.
-Opening open_and_use(Instance& inst) {
+// pointer resting on the mix slider until its tooltip shows, and closes;
+// announced first, as gui.create does, when asked.
+Opening open_and_use(Instance& inst, bool announce = false) {
     Opening o;
     const auto t0 = Clock::now();
+    if (announce) inst.editor->prepare_to_open();
     if (!inst.open()) return o;
     inst.frame();
     o.to_first_frame_ms = millis(Clock::now() - t0);
@@ -179,13 +187,25 @@ void BM_OpenLater(benchmark::State& state) {
     state.counters["slowest_frame_ms"] = slowest;
 }
 
-// In a fresh process: the opening's two figures on stdout.
+// In a fresh process: the opening's two figures on stdout. The opening is
+// timed from the host's announcement, as the host opens right after it.
 int open_first_in_this_process() {
     prepare_process();
     Instance inst;
-    const Opening o = open_and_use(inst);
+    const Opening o = open_and_use(inst, true);
     std::printf("%f %f\n", o.to_first_frame_ms, o.slowest_frame_ms);
     return o.to_first_frame_ms > 0.0 ? 0 : 1;
+}
+
+// In a fresh process: the time the fonts' thread takes, on stdout.
+int prepare_fonts_in_this_process() {
+    prepare_process();
+    Instance inst;
+    const auto t0 = Clock::now();
+    inst.editor->prepare_to_open();
+    qb::gui::FontAtlas::wait_for_background();
+    std::printf("%f 0\n", millis(Clock::now() - t0));
+    return 0;
 }
 
 // In a fresh process: the time to the renderer's first context, on stdout.
@@ -234,17 +254,20 @@ bool run_child(const char* mode, Opening& o) {
 }
 
 void BM_OpenFirst(benchmark::State& state) {
-    double slowest = 0.0, renderer = 0.0;
+    double slowest = 0.0, renderer = 0.0, fonts = 0.0;
     for (auto _ : state) {
-        Opening o, r;
-        if (!run_child("--open-first-editor", o) || !run_child("--start-renderer", r))
+        Opening o, r, f;
+        if (!run_child("--open-first-editor", o) || !run_child("--start-renderer", r) ||
+            !run_child("--prepare-fonts", f))
             return state.SkipWithError("a child process failed");
         state.SetIterationTime(o.to_first_frame_ms / 1000.0);
         slowest = std::max(slowest, o.slowest_frame_ms);
         renderer += r.to_first_frame_ms;
+        fonts += f.to_first_frame_ms;
     }
     state.counters["slowest_frame_ms"] = slowest;
     state.counters["renderer_start_ms"] = renderer / static_cast<double>(state.iterations());
+    state.counters["fonts_ms"] = fonts / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_StillFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -258,6 +281,7 @@ BENCHMARK(BM_OpenFirst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--open-first-editor") == 0) return open_first_in_this_process();
     if (argc == 2 && std::strcmp(argv[1], "--start-renderer") == 0) return start_renderer_in_this_process();
+    if (argc == 2 && std::strcmp(argv[1], "--prepare-fonts") == 0) return prepare_fonts_in_this_process();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -29,6 +29,14 @@ std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> param
         });
     steps.live_underlay = std::make_shared<const EditorObject::LiveRegion>(
         [](gui::Context& gui, const gui::Painter& painter, UiState&) { paint_scope_underlay(gui, painter); });
+    // Not when the plug-in is made: hosts make plug-ins that never show an
+    // editor (a scan, a session without the window), and they should not pay
+    // for it. From the host's announcement on, the fonts and the logo are
+    // rasterised, once per process, while the window and its renderer start.
+    steps.prepare = std::make_shared<const EditorObject::Prepare>([] {
+        gui::FontAtlas::prepare_in_background(editor_font_definitions(), editor_text_sizes(),
+                                              [] { embedded_logo_image(); });
+    });
     steps.update =
         std::make_shared<const EditorObject::Update>([params = std::move(params), scope = std::move(scope)](
                                                          gui::Context& gui, fw::EditorContext& context, UiState& ui) {
@@ -42,7 +50,7 @@ void build_editor(gui::Context& gui, UiState& ui) {
     apply_theme(gui.style());
     start_update_check();
     // The previous opening's texture went with its window; this one is new.
-    ui.logo = rasterise_logo(gui, embedded_logo_svg());
+    ui.logo = load_logo(gui, embedded_logo_image());
     // A drag the last window was closed in was ended with it.
     ui.sent.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "editor/assets.h"
 #include "platform/svg/svg.h"
 
 namespace qb {
@@ -17,7 +18,7 @@ std::uint32_t saturating_u32(float v) {
 
 }  // namespace
 
-std::optional<gui::TextureHandle> rasterise_logo(gui::Context& context, std::string_view svg) {
+std::optional<gui::Image> rasterise_logo_image(std::string_view svg) {
     const auto doc = svg::parse(svg);
     if (!doc) return std::nullopt;
     const float scale = static_cast<float>(LOGO_WIDTH) / doc->width;
@@ -25,8 +26,21 @@ std::optional<gui::TextureHandle> rasterise_logo(gui::Context& context, std::str
     auto pixmap = svg::Pixmap::create(LOGO_WIDTH, height);
     if (!pixmap) return std::nullopt;
     svg::render(*doc, svg::Transform{scale, scale, 0.0f, 0.0f}, *pixmap);
-    gui::Image image{LOGO_WIDTH, height, std::move(pixmap->data())};
-    return context.load_texture(LOGO_TEXTURE_NAME, std::move(image), gui::TextureOptions{});
+    return gui::Image{LOGO_WIDTH, height, std::move(pixmap->data())};
+}
+
+const std::optional<gui::Image>& embedded_logo_image() {
+    static const std::optional<gui::Image> image = rasterise_logo_image(embedded_logo_svg());
+    return image;
+}
+
+std::optional<gui::TextureHandle> load_logo(gui::Context& context, const std::optional<gui::Image>& image) {
+    if (!image) return std::nullopt;
+    return context.load_texture(LOGO_TEXTURE_NAME, *image, gui::TextureOptions{});
+}
+
+std::optional<gui::TextureHandle> rasterise_logo(gui::Context& context, std::string_view svg) {
+    return load_logo(context, rasterise_logo_image(svg));
 }
 
 }  // namespace qb

@@ -74,15 +74,21 @@ bool CLAP_ABI gui_get_preferred_api(const clap_plugin_t* plugin, const char** ap
     return true;
 }
 
-// Nothing is made here: the window opens in set_parent. A host without timer
-// and descriptor services (or a build without the editor) gets false.
+// The window opens in set_parent; what its first opening would wait for
+// starts here, in the background. A host without timer and descriptor
+// services (or a build without the editor) gets false.
 bool CLAP_ABI gui_create(const clap_plugin_t* plugin, const char* api, bool is_floating) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !is_editor_api(api) || is_floating) return false;
     return guarded(false, [&] {
-        if (!editor_of(*w) || !find_host_services(*w)) return false;
-        std::lock_guard<std::mutex> lock(w->editor_link.editor_window_lock);
-        return w->editor_link.editor_window == nullptr && !w->editor_link.opening;
+        const std::shared_ptr<fw::Editor> editor = editor_of(*w);
+        if (!editor || !find_host_services(*w)) return false;
+        {
+            std::lock_guard<std::mutex> lock(w->editor_link.editor_window_lock);
+            if (w->editor_link.editor_window != nullptr || w->editor_link.opening) return false;
+        }
+        editor->prepare_to_open();
+        return true;
     });
 }
 

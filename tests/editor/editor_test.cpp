@@ -14,6 +14,7 @@
 #include "editor/ui_state.h"
 #include "editor_instance.h"
 #include "lib/down_tuner_params.h"
+#include "platform/gui/fonts.h"
 #include "platform/window/egl_offscreen.h"
 #include "platform/window/gui_editor.h"
 #include "scope/scope.h"
@@ -200,6 +201,35 @@ TEST(EditorFonts, EveryTextIsRasterisedBeforeTheFirstFrame) {
         }
     }
     EXPECT_EQ(gui::FontAtlas::unannounced_sizes(), unannounced);
+}
+
+// Making the plug-in rasterises nothing: hosts make plug-ins that never show
+// their editor. The host's announcement of a window (gui.create) starts the
+// rasterising on a thread of its own, once per process, of exactly what the
+// windows install: once that is done, neither a window's making nor its
+// first frames rasterise anything.
+TEST(EditorFonts, AreRasterisedAheadOnceWhenTheHostCreatesTheEditorsGui) {
+    if (gui::FontAtlas::rasterisations() != 0)
+        GTEST_SKIP() << "needs a process that has rasterised nothing yet, as ctest gives each test";
+    Instance first;
+    Instance second;
+    gui::FontAtlas::wait_for_background();
+    EXPECT_EQ(gui::FontAtlas::rasterisations(), 0u) << "making the plug-in starts nothing";
+    first.editor->prepare_to_open();
+    gui::FontAtlas::wait_for_background();
+    const std::uint64_t made = gui::FontAtlas::rasterisations();
+    EXPECT_GT(made, 0u);
+    second.editor->prepare_to_open();
+    first.editor->prepare_to_open();
+    gui::FontAtlas::wait_for_background();
+    EXPECT_EQ(gui::FontAtlas::rasterisations(), made) << "one thread per process";
+    for (Instance* inst : {&first, &second}) {
+        auto win = inst->open();
+        ASSERT_TRUE(win);
+        win->frame({}, 0.0);
+        win->frame({}, 0.015);
+    }
+    EXPECT_EQ(gui::FontAtlas::rasterisations(), made);
 }
 
 TEST(EditorFonts, TheToolkitsMonospaceFamilyUsesJetBrainsMonoRegularFirst) {

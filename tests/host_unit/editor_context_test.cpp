@@ -21,7 +21,11 @@ namespace {
 struct ResizeHost {
     clap_host_t host{};
     clap_host_gui_t gui{};
+    clap_host_timer_support_t timers{};
+    clap_host_posix_fd_support_t fds{};
     bool offer_gui = true;
+    // The timer and descriptor services, without which no window opens.
+    bool offer_window_services = false;
     std::vector<std::string> calls;
 
     ResizeHost() {
@@ -30,8 +34,17 @@ struct ResizeHost {
         host.name = host.vendor = host.url = host.version = "";
         host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
             auto& self = *static_cast<ResizeHost*>(h->host_data);
-            return self.offer_gui && std::string(id) == CLAP_EXT_GUI ? &self.gui : nullptr;
+            const std::string want(id);
+            if (self.offer_gui && want == CLAP_EXT_GUI) return &self.gui;
+            if (self.offer_window_services && want == CLAP_EXT_TIMER_SUPPORT) return &self.timers;
+            if (self.offer_window_services && want == CLAP_EXT_POSIX_FD_SUPPORT) return &self.fds;
+            return nullptr;
         };
+        timers.register_timer = [](const clap_host_t*, std::uint32_t, clap_id*) { return false; };
+        timers.unregister_timer = [](const clap_host_t*, clap_id) { return false; };
+        fds.register_fd = [](const clap_host_t*, int, clap_posix_fd_flags_t) { return false; };
+        fds.modify_fd = [](const clap_host_t*, int, clap_posix_fd_flags_t) { return false; };
+        fds.unregister_fd = [](const clap_host_t*, int) { return false; };
         host.request_restart = host.request_process = host.request_callback = [](const clap_host_t*) {};
         gui.request_resize = [](const clap_host_t* h, std::uint32_t w, std::uint32_t hh) {
             static_cast<ResizeHost*>(h->host_data)->calls.push_back(std::to_string(w) + "x" + std::to_string(hh));
@@ -225,6 +238,7 @@ struct RecordingEditor final : fw::Editor {
         log->push_back("mod " + std::string(id) + " " + std::to_string(v));
     }
     void param_values_changed() override { log->push_back("all"); }
+    void prepare_to_open() override { log->push_back("prepare"); }
 };
 
 using EditorNotifications = Fixture;
@@ -250,6 +264,47 @@ TEST_F(EditorNotifications, ValueChangesReachTheEditorOnlyWhileAWindowIsOpen) {
     EXPECT_EQ(log, (std::vector<std::string>{"value mix 0.500000", "mod mix 0.250000", "all"}));
     std::lock_guard lock(wrapper->editor_link.editor_window_lock);
     wrapper->editor_link.editor_window.reset();
+}
+
+// gui.create announces a window: the editor may start what its first opening
+// would wait for, but only when the answer is yes.
+TEST(EditorOnGuiCreate, TheEditorPreparesOnlyWhenTheAnswerIsYes) {
+    struct Case {
+        const char* what;
+        bool services, floating, window_open, answer;
+    };
+    const Case cases[] = {{"an embedded window", true, false, false, true},
+                          {"a floating window", true, true, false, false},
+                          {"a window is open already", true, false, true, false},
+                          {"a host without the timer and descriptor services", false, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResizeHost host;
+        host.offer_window_services = c.services;
+        auto wrapper = ClapWrapper::create(&host.host);
+        const clap_plugin_t* plugin = wrapper->clap();
+        ASSERT_TRUE(plugin->init(plugin));
+        std::vector<std::string> log;
+        {
+            std::lock_guard lock(wrapper->editor_link.editor_lock);
+            wrapper->editor_link.editor = std::make_shared<RecordingEditor>(&log);
+        }
+        static int window;
+        if (c.window_open) {
+            std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+            wrapper->editor_link.editor_window = std::shared_ptr<fw::EditorWindow>(
+                std::shared_ptr<void>(), reinterpret_cast<fw::EditorWindow*>(&window));
+        }
+        const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+        ASSERT_NE(gui, nullptr);
+        EXPECT_EQ(gui->create(plugin, CLAP_WINDOW_API_X11, c.floating), c.answer);
+        EXPECT_EQ(log, c.answer ? std::vector<std::string>{"prepare"} : std::vector<std::string>{});
+        {
+            std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+            wrapper->editor_link.editor_window.reset();
+        }
+        plugin->destroy(plugin);
+    }
 }
 
 // Windows that hold their context, and with it the instance, as open editor

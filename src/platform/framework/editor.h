@@ -71,6 +71,9 @@ class Editor {
     virtual std::pair<std::uint32_t, std::uint32_t> size() const = 0;
     virtual std::optional<float> scale() const = 0;
     virtual bool can_open(ParentKind kind) const = 0;
+    // The host means to show the editor soon: work that would delay the first
+    // opening may start now, in the background. Never needed for an opening.
+    virtual void prepare_to_open() {}
     // Empty when the window cannot be opened (the reason is logged); the
     // editor stays able to open one later.
     virtual std::unique_ptr<EditorWindow> open(const ParentHandle& parent, std::shared_ptr<EditorContext> context,

@@ -7,6 +7,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "platform/gui/toolkit_lock.h"
+
 namespace qb::gui {
 namespace {
 
@@ -22,6 +24,7 @@ ImVec4 to_vec4(Colour c) {
 
 Context::Context(Vec2 screen_size)
     : fonts_(std::make_unique<FontAtlas>()), textures_(TextureStore::create()), screen_size_(screen_size) {
+    std::lock_guard toolkit(toolkit_mutex());
     ImGuiContext* outer = ImGui::GetCurrentContext();
     imgui_ = ImGui::CreateContext(fonts_->imgui_atlas());
     ImGui::SetCurrentContext(imgui_);
@@ -36,7 +39,9 @@ Context::Context(Vec2 screen_size)
 }
 
 Context::~Context() {
+    std::lock_guard toolkit(toolkit_mutex());
     if (in_frame_) end_frame();
+    if (frame_lock_.owns_lock()) frame_lock_.unlock();
     region_list_.reset();
     ImGuiContext* outer = ImGui::GetCurrentContext();
     ImGui::DestroyContext(imgui_);
@@ -44,6 +49,7 @@ Context::~Context() {
 }
 
 void Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
+    if (!frame_lock_.owns_lock()) frame_lock_ = std::unique_lock(toolkit_mutex());
     fonts_->rebuild_if_needed();
     fonts_->imgui_atlas()->SetTexID(texture_id_of(FONT_TEXTURE_KEY));
 
@@ -106,6 +112,7 @@ void Context::end_frame() {
     in_frame_ = false;
     ImGui::SetCurrentContext(outer_);
     outer_ = nullptr;
+    if (frame_lock_.owns_lock()) frame_lock_.unlock();
 }
 
 std::vector<std::string> Context::take_url_requests() {
@@ -115,6 +122,7 @@ std::vector<std::string> Context::take_url_requests() {
 }
 
 Painter Context::begin_region(const Rect& region) {
+    if (!frame_lock_.owns_lock()) frame_lock_ = std::unique_lock(toolkit_mutex());
     if (!region_list_) {
         // The partial frame draws like the window's layer: the same shared
         // data (anti-aliasing, curve tessellation, the atlas's line texels),
@@ -145,6 +153,7 @@ void Context::end_region() {
     d.DisplaySize = screen_size_;
     d.FramebufferScale = ImVec2(1.0f, 1.0f);
     draw_data_ = &d;
+    if (frame_lock_.owns_lock()) frame_lock_.unlock();
 }
 
 bool Context::wants_frame(double time) const {

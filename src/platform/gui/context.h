@@ -10,6 +10,7 @@
 // in it (no input, no interaction, none of the toolkit's own windows), and
 // the painter draws only inside the region.
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -117,6 +118,9 @@ class Context {
     fw::CursorIcon cursor_ = fw::CursorIcon::Default;
     std::vector<std::string> urls_;
     bool in_frame_ = false;
+    // The toolkit's lock, from begin_frame to end_frame and from
+    // begin_region to end_region.
+    std::unique_lock<std::recursive_mutex> frame_lock_;
 };
 
 }  // namespace qb::gui

@@ -10,8 +10,11 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/gui/toolkit_lock.h"
 
 namespace qb::gui {
 namespace {
@@ -24,6 +27,7 @@ const ImWchar GLYPH_RANGES[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2190, 0x2193, 
 // The toolkit's own font, decompressed once from the copy compiled into it.
 std::span<const std::uint8_t> builtin_ttf() {
     static const std::vector<std::uint8_t> bytes = [] {
+        std::lock_guard toolkit(toolkit_mutex());
         ImFontAtlas scratch;
         scratch.AddFontDefault();
         const ImFontConfig& cfg = scratch.ConfigData.back();
@@ -126,7 +130,12 @@ bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wa
     return r.atlas.Build();
 }
 
+std::atomic<std::uint64_t> g_rasterisations{0};
+
+// With the toolkit's lock held, since the atlas allocates through the
+// toolkit; also when it is freed.
 std::shared_ptr<Raster> make_raster(const FontDefinitions& defs, const std::set<Key>& wanted) {
+    g_rasterisations.fetch_add(1, std::memory_order_relaxed);
     auto r = std::make_shared<Raster>();
     // An atlas that cannot be built (a font that does not read, a texture
     // past the rasteriser's limits) would stop the toolkit's next frame, and
@@ -162,12 +171,14 @@ std::string raster_key(const FontDefinitions& defs, const std::set<Key>& wanted)
 
 // The process's rasters, shared by its windows: the few most recently asked
 // for stay, so a window opened after the last one closed finds its atlas.
-// Windows are made and drawn on one thread, the host's main thread; the lock
-// only keeps separate processes' worth of hosts (test programs) honest.
+// Windows are made and drawn on the host's main thread; a raster may also be
+// made ahead on a thread of its own.
 class RasterCache {
   public:
     std::shared_ptr<Raster> get(const FontDefinitions& defs, const std::set<Key>& wanted) {
         const std::string key = raster_key(defs, wanted);
+        // The toolkit's first, as a window's frame takes them.
+        std::lock_guard toolkit(toolkit_mutex());
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             if (it->first != key) continue;
@@ -193,25 +204,88 @@ RasterCache& raster_cache() {
 
 std::atomic<std::uint64_t> g_unannounced{0};
 
+void add_wanted(std::set<Key>& wanted, std::span<const FontSize> sizes) {
+    for (const FontSize& s : sizes) {
+        if (!(s.size > 0.0f) || !std::isfinite(s.size) || wanted.size() >= MAX_FONT_SIZES) continue;
+        wanted.insert(Key{s.family, static_cast<std::int32_t>(std::lround(s.size * 100.0f))});
+    }
+}
+
+// The one thread that rasterises ahead, joined before the process's rasters
+// and the toolkit's statics go (it is made after them, so it goes first).
+class BackgroundRaster {
+  public:
+    ~BackgroundRaster() { wait(); }
+    void start(FontDefinitions defs, std::set<Key> wanted, std::function<void()> also) {
+        std::lock_guard lock(mutex_);
+        if (started_) return;
+        started_ = true;
+        try {
+            thread_ = std::thread([defs = std::move(defs), wanted = std::move(wanted), also = std::move(also)] {
+                try {
+                    // What a window's font atlas starts from, then the set.
+                    raster_cache().get(FontDefinitions::toolkit_default(), {});
+                    raster_cache().get(defs, wanted);
+                    if (also) also();
+                } catch (...) {
+                    // Out of memory: the first window does it itself.
+                }
+            });
+        } catch (...) {
+            // No thread: the first window rasterises them itself.
+        }
+    }
+    void wait() {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::thread thread_;
+    bool started_ = false;
+};
+
+BackgroundRaster& background_raster() {
+    // What the thread uses outlives it: made first.
+    raster_cache();
+    toolkit_mutex();
+    builtin_ttf();
+    static BackgroundRaster background;
+    return background;
+}
+
 }  // namespace
 
 FontAtlas::FontAtlas() : faces_(std::make_unique<Faces>()), definitions_(FontDefinitions::toolkit_default()) {
     rebuild_if_needed();
 }
 
-FontAtlas::~FontAtlas() = default;
+FontAtlas::~FontAtlas() {
+    // The last window of an atlas frees the toolkit's part of it.
+    std::lock_guard toolkit(toolkit_mutex());
+    raster_.reset();
+}
 
 void FontAtlas::set_definitions(FontDefinitions definitions, std::span<const FontSize> sizes) {
     // Sizes asked for before stay wanted: the same texts follow.
     definitions_ = std::move(definitions);
-    for (const FontSize& s : sizes) {
-        if (!(s.size > 0.0f) || !std::isfinite(s.size) || wanted_.size() >= MAX_FONT_SIZES) continue;
-        wanted_.insert(Key{s.family, static_cast<std::int32_t>(std::lround(s.size * 100.0f))});
-    }
+    add_wanted(wanted_, sizes);
     dirty_ = true;
 }
 
 std::uint64_t FontAtlas::unannounced_sizes() { return g_unannounced.load(std::memory_order_relaxed); }
+
+void FontAtlas::prepare_in_background(FontDefinitions definitions, std::span<const FontSize> sizes,
+                                      std::function<void()> also) {
+    std::set<Key> wanted;
+    add_wanted(wanted, sizes);
+    background_raster().start(std::move(definitions), std::move(wanted), std::move(also));
+}
+
+void FontAtlas::wait_for_background() { background_raster().wait(); }
+
+std::uint64_t FontAtlas::rasterisations() { return g_rasterisations.load(std::memory_order_relaxed); }
 
 FontMetrics FontAtlas::family_metrics(const std::string& family) const {
     const auto fam = definitions_.families.find(family);
@@ -301,6 +375,7 @@ float FontAtlas::advance(const std::string& family, char32_t c, float size) {
 bool FontAtlas::rebuild_if_needed() {
     if (!dirty_) return false;
     dirty_ = false;
+    std::lock_guard toolkit(toolkit_mutex());
     std::shared_ptr<Raster> next = raster_cache().get(definitions_, wanted_);
     // A size that did not fit was dropped from the raster; wanting it again
     // would only rebuild the same.

@@ -12,6 +12,7 @@
 // sizes, and every window with the same ones shares it; each window still
 // has its own toolkit context and uploads the atlas into its own texture.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,6 +113,20 @@ class FontAtlas {
     // Pairs the windows' frames asked for that were not rasterised before,
     // in this process; drawn scaled from another size for one frame.
     static std::uint64_t unannounced_sizes();
+
+    // Rasterises a font set at its sizes on a thread of its own, once per
+    // process, so that the first window installing the same ones finds them
+    // made instead of rasterising them before its first frame. A window made
+    // meanwhile waits for it (the toolkit's lock), no longer than the work.
+    // Then, on that thread and without the lock, `also`: other work that the
+    // first window would otherwise do, which touches nothing of the toolkit.
+    // The thread is joined when the process's statics go.
+    static void prepare_in_background(FontDefinitions definitions, std::span<const FontSize> sizes,
+                                      std::function<void()> also = {});
+    // Returns once that rasterising is done (at once when none was started).
+    static void wait_for_background();
+    // Atlases rasterised in this process so far, on any thread.
+    static std::uint64_t rasterisations();
 
     struct Key {
         std::string family;

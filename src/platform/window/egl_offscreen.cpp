@@ -65,11 +65,13 @@ struct OffscreenWindow::Impl {
     GLuint depth_stencil = 0;
 };
 
-OffscreenWindow::OffscreenWindow(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height)
+OffscreenWindow::OffscreenWindow(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height,
+                                 std::unique_ptr<Impl>& impl)
     : runner_(std::move(client), gui::Vec2{static_cast<float>(width), static_cast<float>(height)}),
       width_(width),
       height_(height),
-      impl_(std::make_unique<Impl>()) {}
+      // Taken only once the runner stands: until then the opening frees it.
+      impl_(std::move(impl)) {}
 
 std::unique_ptr<OffscreenWindow> OffscreenWindow::open(std::uint32_t width, std::uint32_t height,
                                                        std::unique_ptr<WindowClient> client) {
@@ -77,9 +79,18 @@ std::unique_ptr<OffscreenWindow> OffscreenWindow::open(std::uint32_t width, std:
         fw::log(fw::LogLevel::Warn, std::string("editor: cannot open an offscreen window: ") + why);
         return std::unique_ptr<OffscreenWindow>();
     };
+    // The context is made before the window object, whose toolkit context
+    // waits for fonts rasterised on another thread: the renderer's start
+    // (loading the driver) overlaps them. Until the object takes it over, a
+    // way out destroys it.
+    struct Pending {
+        std::unique_ptr<Impl> impl = std::make_unique<Impl>();
+        ~Pending() {
+            if (impl && impl->context != EGL_NO_CONTEXT) eglDestroyContext(impl->display, impl->context);
+        }
+    } pending;
     if (!gl::load_opengl()) return fail("the system's OpenGL library cannot be loaded");
-    std::unique_ptr<OffscreenWindow> win(new OffscreenWindow(std::move(client), width, height));
-    Impl& d = *win->impl_;
+    Impl& d = *pending.impl;
     d.display = surfaceless_display();
     // Initialising a display twice is harmless; it is never terminated, since
     // other windows of the process may share it.
@@ -103,6 +114,7 @@ std::unique_ptr<OffscreenWindow> OffscreenWindow::open(std::uint32_t width, std:
     // clang-format on
     d.context = eglCreateContext(d.display, config, EGL_NO_CONTEXT, context_attrs);
     if (d.context == EGL_NO_CONTEXT) return fail("no OpenGL 3.2 core context");
+    std::unique_ptr<OffscreenWindow> win(new OffscreenWindow(std::move(client), width, height, pending.impl));
 
     EglCurrent current(d.display, d.context);
     if (!current.ok()) return fail("the context cannot be made current");

@@ -30,7 +30,8 @@ class OffscreenWindow final : public fw::OffscreenEditorWindow {
 
   private:
     struct Impl;
-    OffscreenWindow(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height);
+    OffscreenWindow(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height,
+                    std::unique_ptr<Impl>& impl);
 
     FrameRunner runner_;
     std::uint32_t width_;

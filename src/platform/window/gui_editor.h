@@ -6,7 +6,8 @@
 // Optionally a watch step, run every tick before the window decides whether
 // to draw, that says how the picture stands (see FrameRunner), a step that
 // paints the picture's live region alone, and one that paints what lies under
-// it.
+// it; and one that starts, once per process, what the first opening would
+// otherwise wait for, as soon as an opening is in sight.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@ class GuiEditor final : public fw::Editor {
     using Update = std::function<void(gui::Context&, fw::EditorContext&, State&)>;
     using Watch = std::function<Picture(State&)>;
     using LiveRegion = std::function<void(gui::Context&, const gui::Painter&, State&)>;
+    using Prepare = std::function<void()>;
     struct Steps {
         std::shared_ptr<const Build> build;
         std::shared_ptr<const Update> update;
@@ -40,6 +42,9 @@ class GuiEditor final : public fw::Editor {
         std::shared_ptr<const LiveRegion> live_region;
         // What lies under the live region's changing part; optional.
         std::shared_ptr<const LiveRegion> live_underlay;
+        // Optional; called before every opening, so it must cost nothing
+        // after its first call.
+        std::shared_ptr<const Prepare> prepare;
     };
 
     GuiEditor(std::shared_ptr<fw::EditorState> editor_state, std::shared_ptr<Shared> shared, Steps steps,
@@ -51,16 +56,21 @@ class GuiEditor final : public fw::Editor {
     }
     std::optional<float> scale() const override { return scale_; }
     bool can_open(fw::ParentKind kind) const override { return kind == fw::ParentKind::X11Window; }
+    void prepare_to_open() override {
+        if (steps_.prepare) (*steps_.prepare)();
+    }
 
     std::unique_ptr<fw::EditorWindow> open(const fw::ParentHandle& parent, std::shared_ptr<fw::EditorContext> context,
                                            std::shared_ptr<fw::HostEventLoop> loop) override {
         if (!can_open(parent.kind) || !context) return nullptr;
+        prepare_to_open();
         const auto [w, h] = size();
         return X11Window::open(parent.value, w, h, make_client(std::move(context)), std::move(loop));
     }
 
     std::unique_ptr<fw::OffscreenEditorWindow> open_offscreen(std::shared_ptr<fw::EditorContext> context) override {
         if (!context) return nullptr;
+        prepare_to_open();
         const auto [w, h] = size();
         return OffscreenWindow::open(w, h, make_client(std::move(context)));
     }

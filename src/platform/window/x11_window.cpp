@@ -158,29 +158,66 @@ struct X11Window::Impl {
     bool drawn = false;
     // The server lost what the window showed.
     bool exposed = false;
+
+    // Frees the context, the window (none when it is gone already) and what
+    // else the connection holds, and closes it.
+    void disconnect(unsigned long window);
 };
 
 X11Window::X11Window(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height,
-                     std::shared_ptr<fw::HostEventLoop> loop)
+                     std::shared_ptr<fw::HostEventLoop> loop, std::unique_ptr<Impl>& impl, unsigned long window,
+                     unsigned long parent)
     : runner_(std::move(client), gui::Vec2{static_cast<float>(width), static_cast<float>(height)}),
       width_(width),
       height_(height),
       loop_(std::move(loop)),
-      impl_(std::make_unique<Impl>()) {}
+      // Taken only once the runner stands: until then the opening frees it.
+      impl_(std::move(impl)),
+      window_(window),
+      parent_(parent) {}
 
 X11Window::~X11Window() { close(); }
+
+void X11Window::Impl::disconnect(unsigned long window) {
+    if (!display) return;
+    if (context) {
+        glXDestroyContext(display, context);
+        context = nullptr;
+    }
+    if (window) XDestroyWindow(display, window);
+    for (const auto& [shape, cursor] : cursors) XFreeCursor(display, cursor);
+    cursors.clear();
+    if (colormap) XFreeColormap(display, colormap);
+    colormap = 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    // After closing: errors the close itself raises are still ours.
+    unwatch_x_errors(display);
+    display = nullptr;
+}
 
 std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t width, std::uint32_t height,
                                            std::unique_ptr<WindowClient> client,
                                            std::shared_ptr<fw::HostEventLoop> loop) {
+    // The connection, the X window and the GL context are made before the
+    // window object: making its toolkit context waits for fonts rasterised on
+    // another thread, and the renderer's start (loading the driver) is the
+    // other slow part of a first opening, so the two overlap. Until the
+    // object takes them over, every way out frees what was made.
+    struct Pending {
+        std::unique_ptr<Impl> impl = std::make_unique<Impl>();
+        Window window = 0;
+        ~Pending() {
+            if (impl) impl->disconnect(window);
+        }
+    } pending;
     auto fail = [](const char* why) {
         fw::log(fw::LogLevel::Warn, std::string("editor: cannot open the window: ") + why);
         return std::unique_ptr<X11Window>();
     };
     if (!loop || width == 0 || height == 0) return fail("no host event loop");
     if (!load_xlib() || !gl::load_opengl()) return fail("the system's X11 or OpenGL library cannot be loaded");
-    std::unique_ptr<X11Window> win(new X11Window(std::move(client), width, height, loop));
-    Impl& d = *win->impl_;
+    Impl& d = *pending.impl;
 
     d.display = XOpenDisplay(nullptr);
     if (!d.display) return fail("no connection to the X display");
@@ -191,7 +228,6 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
         return fail("the X display has no GLX 1.3");
 
     const auto parent_window = static_cast<Window>(parent & 0xFFFFFFFFu);
-    win->parent_ = parent_window;
     XWindowAttributes parent_attrs{};
     const Status got = XGetWindowAttributes(d.display, parent_window, &parent_attrs);
     XSync(d.display, False);
@@ -256,8 +292,8 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
     swa.background_pixel = background_pixel(*vi);
     swa.border_pixel = 0;
     swa.event_mask = BASE_EVENTS;
-    win->window_ = XCreateWindow(d.display, parent_window, 0, 0, width, height, 0, vi->depth, InputOutput, vi->visual,
-                                 CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &swa);
+    pending.window = XCreateWindow(d.display, parent_window, 0, 0, width, height, 0, vi->depth, InputOutput, vi->visual,
+                                   CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &swa);
     XFree(vi);
 
     const int context_attrs[] = {
@@ -266,6 +302,9 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
     d.context = glXCreateContextAttribsARB(d.display, config, nullptr, True, context_attrs);
     XSync(d.display, False);
     if (take_x_error(d.display) || !d.context) return fail("no OpenGL 3.2 core context");
+
+    std::unique_ptr<X11Window> win(
+        new X11Window(std::move(client), width, height, loop, pending.impl, pending.window, parent_window));
 
     XMapWindow(d.display, win->window_);
     XSync(d.display, False);
@@ -306,24 +345,12 @@ void X11Window::close() {
     Impl& d = *impl_;
     if (!d.display) return;
     if (d.context) {
-        {
-            // Without a drawable: the window may already have gone with the
-            // host's, and a 3.2 context needs none to free its objects.
-            GlxCurrent current(d.display, None, d.context);
-            if (current.ok()) runner_.release_gl();
-        }
-        glXDestroyContext(d.display, d.context);
-        d.context = nullptr;
+        // Without a drawable: the window may already have gone with the
+        // host's, and a 3.2 context needs none to free its objects.
+        GlxCurrent current(d.display, None, d.context);
+        if (current.ok()) runner_.release_gl();
     }
-    if (window_ && alive_) XDestroyWindow(d.display, window_);
-    for (const auto& [shape, cursor] : d.cursors) XFreeCursor(d.display, cursor);
-    d.cursors.clear();
-    if (d.colormap) XFreeColormap(d.display, d.colormap);
-    XSync(d.display, False);
-    XCloseDisplay(d.display);
-    // After closing: errors the close itself raises are still ours.
-    unwatch_x_errors(d.display);
-    d.display = nullptr;
+    d.disconnect(window_ && alive_ ? window_ : 0);
 }
 
 void X11Window::set_keyboard(bool focused) {

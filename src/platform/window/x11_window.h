@@ -45,7 +45,8 @@ class X11Window final : public fw::EditorWindow {
   private:
     struct Impl;
     X11Window(std::unique_ptr<WindowClient> client, std::uint32_t width, std::uint32_t height,
-              std::shared_ptr<fw::HostEventLoop> loop);
+              std::shared_ptr<fw::HostEventLoop> loop, std::unique_ptr<Impl>& impl, unsigned long window,
+              unsigned long parent);
     void pump_events();
     // With the GL context current, after a tick's frame: shows what changed.
     void present(const FrameRunner::Output& out);
