@@ -39,8 +39,4 @@ std::optional<gui::TextureHandle> load_logo(gui::Context& context, const std::op
     return context.load_texture(LOGO_TEXTURE_NAME, *image, gui::TextureOptions{});
 }
 
-std::optional<gui::TextureHandle> rasterise_logo(gui::Context& context, std::string_view svg) {
-    return load_logo(context, rasterise_logo_image(svg));
-}
-
 }  // namespace qb

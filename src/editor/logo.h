@@ -18,7 +18,5 @@ std::optional<gui::Image> rasterise_logo_image(std::string_view svg);
 const std::optional<gui::Image>& embedded_logo_image();
 // Loads the pixels as the window's texture "tessaloom-logo"; empty without.
 std::optional<gui::TextureHandle> load_logo(gui::Context& context, const std::optional<gui::Image>& image);
-// Both: the document rasterised and loaded.
-std::optional<gui::TextureHandle> rasterise_logo(gui::Context& context, std::string_view svg);
 
 }  // namespace qb

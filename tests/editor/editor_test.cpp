@@ -263,10 +263,11 @@ TEST(EditorFonts, TheEmbeddedFontsAreTheAssetFilesUsedInPlace) {
 
 TEST(Logo, ADocumentWithoutHeightOrThatDoesNotReadGivesNoTexture) {
     gui::Context gui(gui::Vec2{720, 424});
-    EXPECT_FALSE(rasterise_logo(gui, R"(<svg viewBox="0 0 1600 0"><path d="M0 0 H10 V10Z"/></svg>)").has_value());
-    EXPECT_FALSE(rasterise_logo(gui, "not a document").has_value());
+    EXPECT_FALSE(load_logo(gui, rasterise_logo_image(R"(<svg viewBox="0 0 1600 0"><path d="M0 0 H10 V10Z"/></svg>)"))
+                     .has_value());
+    EXPECT_FALSE(load_logo(gui, rasterise_logo_image("not a document")).has_value());
     EXPECT_EQ(gui.textures().size(), 0u);
-    const auto logo = rasterise_logo(gui, embedded_logo_svg());
+    const auto logo = load_logo(gui, rasterise_logo_image(embedded_logo_svg()));
     ASSERT_TRUE(logo.has_value());
     EXPECT_EQ(logo->size(), (gui::Vec2{640, 199}));
     EXPECT_EQ(gui.textures().size(), 1u);
