@@ -74,6 +74,7 @@ std::shared_ptr<ClapWrapper> ClapWrapper::create(const clap_host_t* host) {
     w->descriptor = plugin_descriptor();
     w->params = w->plugin->params;
     w->ids.build(w->params->parameter_map());
+    w->queues.gesture_queue.track_params(w->ids.clap_ids);
 
     w->host_link.host = host;
     w->stream.current_layout.store(PORT_LAYOUTS[0]);

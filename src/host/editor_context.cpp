@@ -22,9 +22,12 @@ std::optional<std::uint32_t> clap_id_of(const ClapWrapper& w, const fw::Param& p
 
 }  // namespace
 
-HostEditorContext::~HostEditorContext() {
+HostEditorContext::~HostEditorContext() { end_open_gestures(); }
+
+void HostEditorContext::end_open_gestures() {
     for (const auto& [id, gesture] : open_)
         queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureEnd, id, 0.0});
+    open_.clear();
 }
 
 bool HostEditorContext::request_resize() { return request_editor_resize(*wrapper_); }
@@ -44,11 +47,11 @@ void HostEditorContext::set_normalized(const fw::Param& param, float normalized)
         const double s = static_cast<double>(steps);
         value = std::isnan(value) ? 0.0 : std::clamp(std::round(value * s), 0.0, s);
     }
-    if (const auto it = open_.find(*id); it != open_.end()) {
-        if (it->second.last == value) return;
+    const auto it = open_.find(*id);
+    if (it != open_.end() && it->second.last == value) return;
+    // Counted as sent only once it is queued, or it would never be sent again.
+    if (queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureValue, *id, value}) && it != open_.end())
         it->second.last = value;
-    }
-    queue_gesture_event(*wrapper_, ParamGestureEvent{GestureKind::GestureValue, *id, value});
 }
 
 void HostEditorContext::end_gesture(const fw::Param& param) {

@@ -38,6 +38,7 @@ class HostEditorContext final : public fw::EditorContext {
     // nearest whole step, as the host's events carry it.
     void set_normalized(const fw::Param& param, float normalized) override;
     void end_gesture(const fw::Param& param) override;
+    void end_open_gestures() override;
     SavedState get_state() override;
     void set_state(const SavedState& state) override;
 

@@ -12,6 +12,7 @@
 
 namespace qb::fw {
 class Editor;
+class EditorContext;
 class EditorWindow;
 class OffscreenEditorWindow;
 }  // namespace qb::fw
@@ -28,6 +29,9 @@ struct EditorLink {
     // while it calls the host.
     std::mutex editor_window_lock;
     std::shared_ptr<fw::EditorWindow> editor_window;
+    // The open window's context, through which its open gestures end when
+    // the host hides or destroys it.
+    std::weak_ptr<fw::EditorContext> editor_context;
     // Set while set_parent opens a window outside the lock.
     bool opening = false;
 

@@ -1,26 +1,34 @@
 #pragma once
-// The bounded queue of editor gestures on their way to the host. A host that
-// sees a gesture begin without its end keeps the parameter latched as "being
-// edited", so when room runs out the queue drops whole gestures: a begin goes
-// in only with room left for a value and the end, and the rest of a gesture
-// whose begin was dropped is dropped with it. One producer (the editor's
-// thread) and one consumer (the audio thread, or a parameter flush); nothing
-// allocates after construction.
+// The editor's gestures on their way to the host, in two stages.
 //
-// A host that does not process (a stopped transport, a deactivated plug-in)
-// may not flush either, and the editor's changes would wait unseen. The
-// producer's thread can then apply the values itself (apply_unconsumed)
-// while the events stay queued: the host still receives every one, in order,
-// at its next flush or process, and the consumer does not apply a second
-// time what the producer already applied. The two never apply at once; the
-// consumer does not wait for the producer but leaves the queue for its next
-// call.
+// Queued: the bounded lock-free queue the editor's thread pushes into, in
+// order. Whoever takes an event from it applies its value and makes sure the
+// host hears of it: a process call or a parameter flush (the consumer) takes
+// one event at a time and reports it at once.
+//
+// Applied, to report: a host that neither processes nor flushes (a stopped
+// transport, a deactivated plug-in) would leave the editor's changes waiting
+// unseen, so the main thread may take everything queued itself, apply it and
+// keep what the host still has to hear, merged per parameter: one begin, the
+// latest value and one end for the gestures still to report. That record is
+// bounded by the number of parameters, so however long the host stays away,
+// nothing the user does is lost. The next process or flush reports it before
+// anything still queued behind it, so the host hears every gesture in order,
+// once, whole. A value that the host itself sets again before it has heard
+// the editor's is no longer reported: the host's value is the one in force.
+//
+// Everything that takes events, applies or reads the record (take_all, pop,
+// take_reports, host_value_set) runs under the plug-in lock, so the main
+// thread and the audio thread never write one parameter at once. The push
+// side needs no lock of the audio thread's: one producer, the editor's.
+// Nothing allocates after track_params.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "host/gesture_event.h"
@@ -31,85 +39,110 @@ namespace qb {
 class GestureQueue {
   public:
     using Clock = std::chrono::steady_clock;
+    // The most events one take_reports hands out: a begin, a value and an end
+    // for every parameter.
+    static constexpr std::size_t REPORTS_PER_PARAM = 3;
+    static constexpr std::size_t MAX_PARAMS = 16;
+    static constexpr std::size_t MAX_REPORTS = MAX_PARAMS * REPORTS_PER_PARAM;
 
-    explicit GestureQueue(std::size_t capacity = GESTURE_QUEUE_LEN)
-        : queue_(capacity), pending_(queue_.capacity() + 1) {}
+    explicit GestureQueue(std::size_t capacity = GESTURE_QUEUE_LEN) : queue_(capacity), times_(queue_.capacity() + 1) {}
     GestureQueue(const GestureQueue&) = delete;
     GestureQueue& operator=(const GestureQueue&) = delete;
 
-    // Producer. False when the event was dropped; `now` is when it was queued.
+    // Once, at creation: the parameters whose gestures can be kept applied
+    // (at most MAX_PARAMS).
+    void track_params(std::span<const std::uint32_t> clap_ids);
+
+    // Producer. False only when the queue is full; `now` is when it was queued.
     bool try_push(const ParamGestureEvent& event, Clock::time_point now = Clock::now());
-
-    // Consumer: every queued event in order, each handed to emit, a value
-    // event first to apply unless the producer applied it already. Does
-    // nothing while the producer is applying; the events then wait for the
-    // next call.
-    template <typename Apply, typename Emit>
-    void drain(Apply&& apply, Emit&& emit) noexcept {
-        std::unique_lock<std::mutex> lock(apply_lock_, std::try_to_lock);
-        if (!lock.owns_lock()) return;
-        while (const std::optional<Entry> e = queue_.try_pop()) {
-            if (e->event.kind == GestureKind::GestureValue && e->serial > applied_) apply(e->event);
-            emit(e->event);
-            consumed_.store(e->serial, std::memory_order_release);
-        }
-    }
-
-    // Consumer: the next event alone, whatever was applied.
-    std::optional<ParamGestureEvent> try_pop() noexcept;
-
-    // Producer: whether the oldest event the consumer has not taken was
-    // queued at or before `cutoff` and some event's value is not applied yet.
+    // Producer: whether the oldest event nobody has taken was queued at or
+    // before `cutoff`.
     bool overdue(Clock::time_point cutoff);
 
-    // Producer: when overdue, applies the value of every event not applied
-    // yet, in order, and answers true.
-    template <typename Apply>
-    bool apply_unconsumed(Clock::time_point cutoff, Apply&& apply) {
-        std::lock_guard<std::mutex> producer(producer_);
-        if (!overdue_locked(cutoff)) return false;
-        std::lock_guard<std::mutex> lock(apply_lock_);
-        const std::uint64_t consumed = consumed_.load(std::memory_order_acquire);
-        for (std::size_t i = 0; i < pending_count_; ++i) {
-            const Entry& e = pending_at(i);
-            if (e.serial <= consumed || e.serial <= applied_) continue;
-            if (e.event.kind == GestureKind::GestureValue) apply(e.event);
-            applied_ = e.serial;
-        }
-        return true;
+    // Whether anything is queued, or waiting to be reported; hints without
+    // the plug-in lock, to spare taking it for nothing.
+    bool idle() const {
+        return taken_.load(std::memory_order_acquire) == pushed_.load(std::memory_order_acquire) && !has_reports();
     }
+    bool has_reports() const { return reports_waiting_.load(std::memory_order_acquire); }
+
+    // ---- under the plug-in lock ----
+
+    // The consumer: the oldest queued event. Its value is the caller's to
+    // apply and it goes to the host as it is.
+    std::optional<ParamGestureEvent> pop() noexcept;
+
+    // The main thread: takes every queued event, in order, applies each value
+    // (apply answers whether the parameter changed) and keeps the events to
+    // report. True when this starts a burst of changes that the host has not
+    // heard of: a change made while no earlier one of the same gestures was.
+    template <typename Apply>
+    bool take_all(Apply&& apply) noexcept {
+        bool changed = false;
+        while (const std::optional<ParamGestureEvent> e = take_one()) {
+            if (e->kind == GestureKind::GestureValue && apply(*e)) changed = true;
+            keep_to_report(*e);
+        }
+        const bool starts_burst = changed && !burst_marked_;
+        if (open_ == 0) {
+            burst_marked_ = false;
+        } else if (starts_burst) {
+            burst_marked_ = true;
+        }
+        return starts_burst;
+    }
+
+    // The events kept to report, in the order the host must hear them, into
+    // `out` (room for MAX_REPORTS); the record is then empty. The count.
+    std::size_t take_reports(std::span<ParamGestureEvent> out) noexcept;
+
+    // The host set this parameter itself: an applied editor value that it has
+    // not heard of is overtaken and is not reported.
+    void host_value_set(std::uint32_t clap_id) noexcept;
 
     std::size_t capacity() const { return queue_.capacity(); }
 
   private:
+    struct Report {
+        std::uint32_t id = 0;
+        bool begin = false;
+        bool has_value = false;
+        bool end = false;
+        double value = 0.0;
+    };
     struct Entry {
         ParamGestureEvent event;
         std::uint64_t serial = 0;
-        Clock::time_point queued;
     };
-    // Producer, under producer_.
-    const Entry& pending_at(std::size_t i) const { return pending_[(pending_first_ + i) % pending_.size()]; }
-    void forget_consumed();
-    bool overdue_locked(Clock::time_point cutoff);
+
+    std::optional<ParamGestureEvent> take_one() noexcept;
+    void keep_to_report(const ParamGestureEvent& e) noexcept;
+    Report* report_for(std::uint32_t clap_id) noexcept;
 
     fw::BoundedQueue<Entry> queue_;
-    std::mutex producer_;                    // guards the producer's fields below; the consumer never takes it
-    std::optional<std::uint32_t> open_;      // gesture whose begin is queued and whose end is not yet
-    std::optional<std::uint32_t> skipping_;  // gesture whose begin was dropped
-    std::uint64_t next_serial_ = 0;
-    // Queued and, as far as the producer knows, not yet taken, oldest first:
-    // a ring with room for a full queue and the one event the consumer may
-    // have taken without saying so yet.
-    std::vector<Entry> pending_;
-    std::size_t pending_first_ = 0;
-    std::size_t pending_count_ = 0;
-    // Serial of the last event the consumer took.
-    std::atomic<std::uint64_t> consumed_{0};
-    // Held by the producer while it applies and by the consumer while it
-    // takes events: serial of the last event whose value the producer
-    // applied (written under the lock by the producer only).
-    std::mutex apply_lock_;
-    std::uint64_t applied_ = 0;
+
+    // Producer, under producer_: when each event not known to be taken was
+    // queued, by serial, oldest first.
+    std::mutex producer_;
+    struct Stamp {
+        std::uint64_t serial = 0;
+        Clock::time_point queued;
+    };
+    std::vector<Stamp> times_;
+    std::size_t times_first_ = 0;
+    std::size_t times_count_ = 0;
+
+    // Serials: the last pushed (producer) and the last taken (under the lock).
+    std::atomic<std::uint64_t> pushed_{0};
+    std::atomic<std::uint64_t> taken_{0};
+
+    // Under the plug-in lock.
+    std::vector<Report> reports_;
+    std::atomic<bool> reports_waiting_{false};
+    // Gestures begun and not yet ended among the events taken so far.
+    std::size_t open_ = 0;
+    // Whether the host was told of the changes of the gestures still open.
+    bool burst_marked_ = false;
 };
 
 }  // namespace qb

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/convert.h"
@@ -97,22 +98,30 @@ bool CLAP_ABI gui_create(const clap_plugin_t* plugin, const char* api, bool is_f
 // end), and none of them may run under our lock.
 void close_embedded_window(ClapWrapper& w) {
     std::shared_ptr<fw::EditorWindow> window;
+    std::shared_ptr<fw::EditorContext> context;
     {
         std::lock_guard<std::mutex> lock(w.editor_link.editor_window_lock);
         window = std::move(w.editor_link.editor_window);
+        context = std::exchange(w.editor_link.editor_context, {}).lock();
     }
+    if (context) context->end_open_gestures();
+    context.reset();
     window.reset();
 }
 
 void close_offscreen_window(ClapWrapper& w) {
     std::shared_ptr<fw::OffscreenEditorWindow> win = std::move(w.editor_link.offscreen_window);
     win.reset();
+    apply_queued_gestures(w);
 }
 
+// What the editor queued is applied before the window goes: a host that does
+// not flush would otherwise never see the last change of a closing editor.
 void CLAP_ABI gui_destroy(const clap_plugin_t* plugin) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
     guarded_void([&] { close_embedded_window(*w); });
+    apply_queued_gestures(*w);
 }
 
 bool CLAP_ABI gui_set_scale(const clap_plugin_t*, double) noexcept { return false; }
@@ -166,11 +175,12 @@ bool CLAP_ABI gui_set_parent(const clap_plugin_t* plugin, const clap_window_t* w
         if (!find_host_services(*w) || !w->host_reference) return false;
         auto loop =
             std::make_shared<ClapEventLoop>(w->host_link.host, link.host_timer_support, link.host_posix_fd_support);
-        std::shared_ptr<fw::EditorWindow> opened =
-            editor->open(*parent, std::make_shared<HostEditorContext>(w->host_reference), std::move(loop));
+        auto context = std::make_shared<HostEditorContext>(w->host_reference);
+        std::shared_ptr<fw::EditorWindow> opened = editor->open(*parent, context, std::move(loop));
         if (!opened) return false;
         std::lock_guard<std::mutex> lock(link.editor_window_lock);
         link.editor_window = std::move(opened);
+        link.editor_context = context;
         return true;
     });
 }
@@ -196,7 +206,19 @@ bool set_editor_visible(const clap_plugin_t* plugin, bool visible) noexcept {
     if (!w) return false;
     return guarded(false, [&] {
         const std::shared_ptr<fw::EditorWindow> window = open_window(*w);
-        return window && window->set_visible(visible);
+        if (!window) return false;
+        const bool done = window->set_visible(visible);
+        // A hidden window hears no release: a drag under way ends here, or
+        // the host would keep the parameter touched until the next show.
+        if (!visible) {
+            std::shared_ptr<fw::EditorContext> context;
+            {
+                std::lock_guard<std::mutex> lock(w->editor_link.editor_window_lock);
+                context = w->editor_link.editor_context.lock();
+            }
+            if (context) context->end_open_gestures();
+        }
+        return done;
     });
 }
 

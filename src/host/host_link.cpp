@@ -12,6 +12,7 @@ void HostLink::find_extensions() noexcept {
     host_params = static_cast<const clap_host_params_t*>(lookup(CLAP_EXT_PARAMS));
     host_voice_info = static_cast<const clap_host_voice_info_t*>(lookup(CLAP_EXT_VOICE_INFO));
     host_thread_check = static_cast<const clap_host_thread_check_t*>(lookup(CLAP_EXT_THREAD_CHECK));
+    host_state = static_cast<const clap_host_state_t*>(lookup(CLAP_EXT_STATE));
 }
 
 bool HostLink::is_main_thread() const noexcept {
@@ -25,6 +26,10 @@ void HostLink::request_callback() const noexcept {
 
 void HostLink::request_restart() const noexcept {
     if (host && host->request_restart) host->request_restart(host);
+}
+
+void HostLink::mark_state_dirty() const noexcept {
+    if (host && host_state && host_state->mark_dirty) host_state->mark_dirty(host);
 }
 
 }  // namespace qb

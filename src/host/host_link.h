@@ -19,11 +19,12 @@ struct HostLink {
     const clap_host_params_t* host_params = nullptr;
     const clap_host_thread_check_t* host_thread_check = nullptr;
     const clap_host_voice_info_t* host_voice_info = nullptr;
+    const clap_host_state_t* host_state = nullptr;
     std::thread::id main_thread_id;
 
-    // Looks up "clap.gui", "clap.latency", "clap.params", "clap.voice-info"
-    // and "clap.thread-check", in that order. A host without get_extension
-    // offers nothing.
+    // Looks up "clap.gui", "clap.latency", "clap.params", "clap.voice-info",
+    // "clap.thread-check" and "clap.state", in that order. A host without
+    // get_extension offers nothing.
     void find_extensions() noexcept;
 
     // True on the host's main thread: asked of the host when it offers
@@ -32,6 +33,8 @@ struct HostLink {
 
     void request_callback() const noexcept;
     void request_restart() const noexcept;
+    // Tells the host that the state it would save has changed.
+    void mark_state_dirty() const noexcept;
 };
 
 }  // namespace qb

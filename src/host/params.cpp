@@ -69,6 +69,9 @@ void CLAP_ABI params_flush(const clap_plugin_t* plugin, const clap_input_events_
                            const clap_output_events_t* out) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w) return;
+    // What the main thread applied for the editor goes out before the host's
+    // own changes are taken, so both sides end on the same values.
+    report_applied_gestures(*w, in, out);
     if (in != nullptr && in->size != nullptr && in->get != nullptr) {
         const std::uint32_t n = in->size(in);
         for (std::uint32_t i = 0; i < n; ++i)

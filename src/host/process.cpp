@@ -64,6 +64,10 @@ clap_process_status process_block(ClapWrapper& w, const clap_process_t& process)
     const clap_output_events_t* out = process.out_events;
     const clap_event_transport_t* transport = process.transport;
     const std::uint32_t frames = process.frames_count;
+    // What the main thread applied for the editor while the host was away
+    // goes out before this call's own changes are taken, so both sides end
+    // on the same values.
+    report_applied_gestures(w, in, out);
 
     std::uint32_t cursor = 0;
     std::uint32_t block_start = 0;

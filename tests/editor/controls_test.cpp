@@ -266,7 +266,20 @@ TEST(MixSlider, ClicksDragsWheelAndDoubleClick) {
         {"a drag sends in every frame, resting too",
          mix_at(1.0f),
          {press(MIX_AT_HALF), move({632.0f, 140.0f}), move({632.0f, 140.0f}), release({632.0f, 140.0f})},
-         edit("mix", {0.75f, 0.75f})},
+         edit("mix", {0.75f, 0.75f, 0.75f})},
+        // A frame takes the events since the last one: a quick drag's last
+        // movement comes with its release, and the slider ends where the
+        // pointer was let go.
+        {"a quick drag ends where it was released",
+         mix_at(1.0f),
+         {press(MIX_AT_HALF),
+          move({611.0f, 140.0f}),
+          {InputEvent::moved(632.0f, 140.0f), InputEvent::release(632.0f, 140.0f)}},
+         edit("mix", {0.625f, 0.75f})},
+        {"a drag begun and released within one frame",
+         mix_at(1.0f),
+         {press(MIX_AT_HALF), {InputEvent::moved(632.0f, 140.0f), InputEvent::release(632.0f, 140.0f)}},
+         edit("mix", {0.75f})},
         {"one wheel step", mix_at(0.5f), {wheel(MIX_AT_HALF, 40.0f)}, edit("mix", {0.52f})},
         {"a step up at 100 %", mix_at(1.0f), {wheel(MIX_AT_HALF, 40.0f)}, edit("mix", {1.0f})},
     };

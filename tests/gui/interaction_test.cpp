@@ -108,8 +108,85 @@ TEST(Interaction, DragStartsPastTheThresholdAndCountsTheWholeMovement) {
     EXPECT_EQ(still[0].drag_delta, (Vec2{0, 0}));
     auto stop = f.frame({InputEvent::release(20, 4)});
     EXPECT_TRUE(stop[0].drag_stopped);
-    EXPECT_FALSE(stop[0].dragged);
+    EXPECT_TRUE(stop[0].dragged) << "up to the release";
+    EXPECT_EQ(stop[0].drag_delta, (Vec2{0, 0}));
     EXPECT_FALSE(stop[0].clicked);
+    auto after = f.frame();
+    EXPECT_FALSE(after[0].dragged);
+    EXPECT_FALSE(after[0].drag_stopped);
+}
+
+// A frame takes every event since the last one, so a quick drag may move and
+// end in one frame, or even begin there too: it is dragged up to where it was
+// released, then stops. A button let go without a release (the window was
+// hidden) stops a drag where it was, and is never a click.
+TEST(Interaction, AFramesMovementAndReleaseAreTakenInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<InputEvent>> before;  // frames after the press
+        std::vector<InputEvent> last;
+        bool started, dragged, stopped;
+        Vec2 delta;
+        std::optional<Vec2> at;
+    };
+    const Case cases[] = {
+        {"moved and released in one frame",
+         {{InputEvent::moved(20, 10)}},
+         {InputEvent::moved(20, 2), InputEvent::release(20, 2)},
+         false,
+         true,
+         true,
+         {0, -8},
+         Vec2{20, 2}},
+        {"released, then moved on in the same frame",
+         {{InputEvent::moved(20, 10)}},
+         {InputEvent::moved(20, 5), InputEvent::release(20, 5), InputEvent::moved(30, 30)},
+         false,
+         true,
+         true,
+         {0, -5},
+         Vec2{20, 5}},
+        {"begun and ended in one frame",
+         {},
+         {InputEvent::moved(20, 5), InputEvent::release(20, 5)},
+         true,
+         true,
+         true,
+         {0, -15},
+         Vec2{20, 5}},
+        {"released where it was pressed after a drag",
+         {{InputEvent::moved(20, 10)}},
+         {InputEvent::moved(20, 20), InputEvent::release(20, 20)},
+         false,
+         true,
+         true,
+         {0, 10},
+         Vec2{20, 20}},
+        {"let go without a release during a drag",
+         {{InputEvent::moved(20, 10)}},
+         {InputEvent::moved(20, 2), InputEvent::cancelled()},
+         false,
+         false,
+         true,
+         {0, 0},
+         Vec2{20, 2}},
+        {"let go without a release before any drag", {}, {InputEvent::cancelled()}, false, false, false, {0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frames f({{BOX, make_id("box"), Sense::ClickAndDrag}});
+        f.frame({InputEvent::moved(20, 20)});
+        f.frame({InputEvent::press(20, 20)});
+        for (const auto& events : c.before) f.frame(events);
+        const auto r = f.frame(c.last);
+        EXPECT_EQ(r[0].drag_started, c.started);
+        EXPECT_EQ(r[0].dragged, c.dragged);
+        EXPECT_EQ(r[0].drag_stopped, c.stopped);
+        EXPECT_FALSE(r[0].clicked);
+        EXPECT_EQ(r[0].drag_delta, c.delta);
+        EXPECT_EQ(r[0].interact_pointer_pos, c.at);
+        EXPECT_FALSE(f.frame()[0].is_pointer_button_down_on) << "the button is up afterwards";
+    }
 }
 
 TEST(Interaction, ClickSenseNeverDrags) {

@@ -32,9 +32,9 @@ TEST(Instance, InitLooksUpTheHostExtensionsInOrder) {
     FakeHost host;
     PluginInstance p(library(), host);
     ASSERT_TRUE(p);
-    const std::vector<std::string> expected = {"get_extension(clap.gui)", "get_extension(clap.latency)",
-                                               "get_extension(clap.params)", "get_extension(clap.voice-info)",
-                                               "get_extension(clap.thread-check)"};
+    const std::vector<std::string> expected = {"get_extension(clap.gui)",          "get_extension(clap.latency)",
+                                               "get_extension(clap.params)",       "get_extension(clap.voice-info)",
+                                               "get_extension(clap.thread-check)", "get_extension(clap.state)"};
     EXPECT_EQ(host.calls(), expected);
 }
 
@@ -43,7 +43,7 @@ TEST(Instance, InitLooksUpTheHostExtensionsInOrder) {
 // lifecycle, including a latency change, without calling through a null.
 TEST(Instance, WorksWithHostsThatOfferLittleOrNothing) {
     HostOptions none;
-    none.gui = none.latency = none.params = none.thread_check = none.voice_info = false;
+    none.gui = none.latency = none.params = none.thread_check = none.voice_info = none.state = false;
     HostOptions null_functions;
     null_functions.null_extension_functions = true;
     null_functions.null_host_functions = true;

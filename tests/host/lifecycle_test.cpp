@@ -104,7 +104,7 @@ TEST(Activation, RefusesUnusableSampleRatesAndKeepsTheInstanceAsItWas) {
     Rig fresh;
     for (double rate : refused) EXPECT_FALSE(fresh.plugin->activate(rate, 1, 256)) << rate;
     EXPECT_EQ(fresh.current_latency(), 0u);
-    EXPECT_TRUE(fresh.host.calls().size() == 5u);  // only init's lookups
+    EXPECT_TRUE(fresh.host.calls().size() == 6u);  // only init's lookups
     fresh.audio.run([&] {
         AudioBlock block(2, 64);
         EXPECT_EQ(fresh.p()->process(fresh.p(), block.process()), CLAP_PROCESS_ERROR);

@@ -100,6 +100,7 @@ FakeHost::FakeHost(HostOptions options) : options_(options), main_thread_(std::t
             if (o.params && want == CLAP_EXT_PARAMS) return &self.params_;
             if (o.thread_check && want == CLAP_EXT_THREAD_CHECK) return &self.thread_check_;
             if (o.voice_info && want == CLAP_EXT_VOICE_INFO) return &self.voice_info_;
+            if (o.state && want == CLAP_EXT_STATE) return &self.state_;
             if (o.timer_support && want == CLAP_EXT_TIMER_SUPPORT) return &self.timer_support_;
             if (o.posix_fd_support && want == CLAP_EXT_POSIX_FD_SUPPORT) return &self.posix_fd_support_;
             return nullptr;
@@ -138,6 +139,7 @@ FakeHost::FakeHost(HostOptions options) : options_(options), main_thread_(std::t
     thread_check_.is_main_thread = [](const clap_host_t* h) { return self(h).is_main_thread(); };
     thread_check_.is_audio_thread = [](const clap_host_t* h) { return self(h).is_audio_thread(); };
     voice_info_.changed = [](const clap_host_t* h) { self(h).record("voice_info.changed", true); };
+    state_.mark_dirty = [](const clap_host_t* h) { self(h).record("state.mark_dirty", true); };
     timer_support_.register_timer = [](const clap_host_t* h, std::uint32_t period, clap_id* id) {
         FakeHost& me = self(h);
         me.record("timer_support.register(" + std::to_string(period) + ")", true);

@@ -66,6 +66,7 @@ struct HostOptions {
     bool params = true;
     bool thread_check = true;
     bool voice_info = true;
+    bool state = true;
     bool timer_support = true;
     bool posix_fd_support = true;
     bool null_get_extension = false;
@@ -87,7 +88,8 @@ class FakeHost {
     // Every call the plug-in made, in order: "get_extension(clap.gui)",
     // "request_restart", "request_process", "request_callback",
     // "latency.changed", "params.rescan(1)", "params.clear", "params.request_flush",
-    // "voice_info.changed", "gui.request_resize(720,424)" and the like.
+    // "voice_info.changed", "state.mark_dirty", "gui.request_resize(720,424)"
+    // and the like.
     std::vector<std::string> calls() const;
     int count(const std::string& call) const;
     void clear_calls();
@@ -123,6 +125,7 @@ class FakeHost {
     clap_host_params_t params_{};
     clap_host_thread_check_t thread_check_{};
     clap_host_voice_info_t voice_info_{};
+    clap_host_state_t state_{};
     clap_host_timer_support_t timer_support_{};
     clap_host_posix_fd_support_t posix_fd_support_{};
     std::vector<std::pair<clap_id, std::uint32_t>> timers_;

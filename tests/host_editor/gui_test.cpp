@@ -135,13 +135,14 @@ TEST(GuiDrag, TheWheelDuringADragJoinsItsGestureAndRestingSendsNothingMore) {
                             {at(632.0f)},
                             {at(632.0f)},
                             {button(632.0f, false)}};
+    // A host that flushes after every frame.
     double t = 0.0;
-    for (const Frame& f : frames)
-        ASSERT_TRUE(off->frame(p.get(), f.data(), static_cast<std::uint32_t>(f.size()), t += 0.015));
-    off->close(p.get());
-
     OutputEvents out;
-    p.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->flush(p.get(), nullptr, out.clap());
+    for (const Frame& f : frames) {
+        ASSERT_TRUE(off->frame(p.get(), f.data(), static_cast<std::uint32_t>(f.size()), t += 0.015));
+        p.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->flush(p.get(), nullptr, out.clap());
+    }
+    off->close(p.get());
     std::vector<std::string> got;
     for (std::size_t i = 0; i < out.events().size(); ++i) {
         const auto& header = out.at<clap_event_header_t>(i);

@@ -62,7 +62,7 @@ struct Fixture : ::testing::Test {
 
     std::vector<ParamGestureEvent> drain() {
         std::vector<ParamGestureEvent> out;
-        while (auto e = wrapper->queues.gesture_queue.try_pop()) out.push_back(*e);
+        while (auto e = wrapper->queues.gesture_queue.pop()) out.push_back(*e);
         return out;
     }
 

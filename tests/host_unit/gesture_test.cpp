@@ -7,12 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/clap_wrapper.h"
 #include "host/param_events.h"
+#include "host/saved_state.h"
 #include "support/param_ids.h"
 
 using namespace qb;
@@ -20,7 +24,8 @@ using namespace qb::testsupport;
 
 namespace {
 
-// A host that offers only "clap.params" (or nothing) and counts flush requests.
+// A host that offers only "clap.params" and "clap.state" (or nothing) and
+// counts flush requests and the times it is told its session changed.
 struct CountingHost {
     explicit CountingHost(bool offer_params = true) : offer(offer_params) {
         host.clap_version = CLAP_VERSION_INIT;
@@ -28,17 +33,23 @@ struct CountingHost {
         host.name = host.vendor = host.url = host.version = "";
         host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
             auto* self = static_cast<CountingHost*>(h->host_data);
-            return self->offer && std::strcmp(id, CLAP_EXT_PARAMS) == 0 ? &self->params : nullptr;
+            if (!self->offer) return nullptr;
+            if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &self->params;
+            if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &self->state;
+            return nullptr;
         };
         host.request_restart = host.request_process = host.request_callback = [](const clap_host_t*) {};
         params.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};
         params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
         params.request_flush = [](const clap_host_t* h) { ++static_cast<CountingHost*>(h->host_data)->flush_requests; };
+        state.mark_dirty = [](const clap_host_t* h) { ++static_cast<CountingHost*>(h->host_data)->dirty_marks; };
     }
     bool offer;
     int flush_requests = 0;
+    std::atomic<int> dirty_marks{0};
     clap_host_t host{};
     clap_host_params_t params{};
+    clap_host_state_t state{};
 };
 
 // Keeps every event the plug-in pushes, as raw bytes.
@@ -56,6 +67,22 @@ struct Collected {
     T at(std::size_t i) const {
         T out{};
         std::memcpy(&out, events.at(i).data(), sizeof(T));
+        return out;
+    }
+    // Each event as "begin 3", "3=0.25" or "end 3", the CLAP id after the kind.
+    std::vector<std::string> text() const {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const auto h = at<clap_event_header_t>(i);
+            const auto id = std::to_string(at<clap_event_param_gesture_t>(i).param_id);
+            if (h.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) out.push_back("begin " + id);
+            if (h.type == CLAP_EVENT_PARAM_GESTURE_END) out.push_back("end " + id);
+            if (h.type == CLAP_EVENT_PARAM_VALUE) {
+                std::ostringstream v;
+                v << id << "=" << at<clap_event_param_value_t>(i).value;
+                out.push_back(v.str());
+            }
+        }
         return out;
     }
     std::vector<std::vector<std::uint8_t>> events;
@@ -80,6 +107,12 @@ struct Instance {
     // Activated at 48 kHz and processing.
     bool start(std::uint32_t max_frames) const {
         return plugin->activate(plugin, 48000.0, 1, max_frames) && plugin->start_processing(plugin);
+    }
+    // The value a saved state would hold for this parameter.
+    SavedParamValue saved(const char* text_id) const { return serialize_state(*wrapper->params).params.at(text_id); }
+    // One editor frame of a host that has not flushed for long.
+    bool frame_without_flush() const {
+        return apply_unflushed_gestures(*wrapper, std::chrono::steady_clock::now() + FLUSH_WAIT);
     }
     bool gesture(clap_id id, double value) const {
         bool all = queue_gesture_event(*wrapper, {GestureKind::GestureBegin, id, 0.0});
@@ -230,41 +263,42 @@ TEST(Gestures, StayQueuedWithoutAnOutputListAndGoOutWithTheNextFlush) {
     EXPECT_TRUE(again.events.empty());
 }
 
-// A host that would see a begin without its end keeps the parameter latched,
-// so a triplet that does not fit is dropped whole; the host is still asked to
-// flush what is there.
-TEST(Gestures, FullQueueDropsWholeTripletsAndStillRequestsAFlush) {
-    CountingHost host;
-    Instance in(host);
-    const int fitting = static_cast<int>(GESTURE_QUEUE_LEN / 3);  // 682 triplets, 2046 events
-    for (int i = 0; i < fitting; ++i) ASSERT_TRUE(in.gesture(MIX_ID, 0.5)) << i;
-    EXPECT_FALSE(in.gesture(INPUT_ID, 2.0));
-    EXPECT_EQ(host.flush_requests, 3 * (fitting + 1));
+// A queue the host does not empty in time never drops a step: when it is
+// full, what it holds is applied and kept for the host, merged, and the host
+// still hears whole gestures ending on the last value.
+TEST(Gestures, AFullQueueDropsNothing) {
+    for (const bool triplets : {true, false}) {
+        SCOPED_TRACE(triplets ? "whole gestures" : "lone values");
+        CountingHost host;
+        Instance in(host);
+        const int n = 3 * static_cast<int>(GESTURE_QUEUE_LEN);
+        const auto value = [&](int i) { return static_cast<double>(static_cast<float>(i) / (2 * n)); };
+        for (int i = 1; i <= n; ++i)
+            ASSERT_TRUE(triplets ? in.gesture(MIX_ID, value(i))
+                                 : queue_gesture_event(*in.wrapper, {GestureKind::GestureValue, MIX_ID, value(i)}))
+                << i;
+        EXPECT_EQ(host.flush_requests, (triplets ? 3 : 1) * n);
+        EXPECT_NE(in.value(MIX_ID), 1.0) << "applied as the queue filled";
 
-    Collected out;
-    in.flush(nullptr, &out.list);
-    ASSERT_EQ(out.events.size(), static_cast<std::size_t>(3 * fitting));
-    for (std::size_t i = 0; i < out.events.size(); i += 3) {
-        const auto begin = out.at<clap_event_header_t>(i);
-        const auto end = out.at<clap_event_param_gesture_t>(i + 2);
-        ASSERT_EQ(begin.type, CLAP_EVENT_PARAM_GESTURE_BEGIN) << i;
-        ASSERT_EQ(end.header.type, CLAP_EVENT_PARAM_GESTURE_END) << i;
-        ASSERT_EQ(end.param_id, MIX_ID) << i;
+        Collected out;
+        in.flush(nullptr, &out.list);
+        EXPECT_EQ(in.value(MIX_ID), value(n));
+        const std::vector<std::string> text = out.text();
+        ASSERT_FALSE(text.empty());
+        int open = 0;
+        for (const std::string& e : text) {
+            if (e.starts_with("begin")) {
+                ASSERT_EQ(open++, 0);
+            }
+            if (e.starts_with("end")) {
+                ASSERT_EQ(--open, 0);
+            }
+        }
+        EXPECT_EQ(open, 0);
+        const auto last_value = out.at<clap_event_param_value_t>(text.size() - (triplets ? 2 : 1));
+        EXPECT_EQ(last_value.value, value(n));
+        EXPECT_LT(text.size(), 3 * GESTURE_QUEUE_LEN) << "what was applied went out merged";
     }
-    EXPECT_EQ(in.value(INPUT_ID), 0.0);
-
-    // Room again once drained.
-    EXPECT_TRUE(in.gesture(INPUT_ID, 2.0));
-}
-
-// Single steps fill the queue to its last place; past it they are dropped.
-TEST(Gestures, LoneValuesFillEveryPlace) {
-    CountingHost host;
-    Instance in(host);
-    for (std::size_t i = 0; i < GESTURE_QUEUE_LEN; ++i)
-        ASSERT_TRUE(queue_gesture_event(*in.wrapper, {GestureKind::GestureValue, MIX_ID, 0.5})) << i;
-    EXPECT_FALSE(queue_gesture_event(*in.wrapper, {GestureKind::GestureValue, MIX_ID, 0.25}));
-    EXPECT_EQ(host.flush_requests, static_cast<int>(GESTURE_QUEUE_LEN) + 1);
 }
 
 TEST(Gestures, HostWithoutParamsGetsNoFlushRequestButTheNextProcessSendsThem) {
@@ -286,10 +320,11 @@ TEST(Gestures, HostWithoutParamsGetsNoFlushRequestButTheNextProcessSendsThem) {
 
 // A host that never flushes (a stopped transport, a deactivated plug-in):
 // once the oldest queued gesture has waited FLUSH_WAIT, the main thread
-// applies the values itself, so the editor and the host's reads show them.
-// The events still reach the host at its next flush, whole and in order, and
-// are not applied a second time: a host value set in between stays.
-TEST(Gestures, WaitingTooLongForAFlushTheMainThreadAppliesThemAndTheHostStillGetsThem) {
+// applies the values itself, so the editor, the host's reads and a saved
+// state show them, and tells the host its session changed, once a burst.
+// A drag of 10,000 frames loses nothing, and the host's next flush hears it
+// as one whole gesture ending on the last value.
+TEST(Gestures, AHostThatNeverFlushesIsToldOnceABurstAndHearsEverythingLater) {
     using Clock = std::chrono::steady_clock;
     CountingHost host;
     Instance in(host);
@@ -302,31 +337,116 @@ TEST(Gestures, WaitingTooLongForAFlushTheMainThreadAppliesThemAndTheHostStillGet
         }
         OneEvent reset(0, ENGAGED_ID, 1.0);
         in.flush(&reset.list, nullptr);
+        host.dirty_marks = 0;
 
+        // A click.
         const Clock::time_point queued = Clock::now();
         ASSERT_TRUE(in.gesture(ENGAGED_ID, 0.0));
         EXPECT_FALSE(apply_unflushed_gestures(*in.wrapper, queued + FLUSH_WAIT / 2));
         EXPECT_EQ(in.value(ENGAGED_ID), 1.0) << "a flush may still come";
-        EXPECT_TRUE(apply_unflushed_gestures(*in.wrapper, Clock::now() + FLUSH_WAIT));
+        EXPECT_EQ(host.dirty_marks, 0);
+        EXPECT_TRUE(in.frame_without_flush());
         EXPECT_EQ(in.value(ENGAGED_ID), 0.0);
-        EXPECT_FALSE(in.wrapper->params->engaged.on());
-        EXPECT_FALSE(apply_unflushed_gestures(*in.wrapper, Clock::now() + FLUSH_WAIT)) << "nothing left to apply";
+        EXPECT_EQ(in.saved("engaged"), SavedParamValue{false});
+        EXPECT_EQ(host.dirty_marks, 1);
+        EXPECT_FALSE(in.frame_without_flush()) << "nothing left to apply";
 
-        // The host's own change comes later than the editor's and stands.
-        OneEvent host_change(0, ENGAGED_ID, 1.0);
+        // A second click is a burst of its own (the host may have saved in between).
+        ASSERT_TRUE(in.gesture(ENGAGED_ID, 1.0));
+        EXPECT_TRUE(in.frame_without_flush());
+        EXPECT_EQ(host.dirty_marks, 2);
+
+        // A drag of 10,000 frames, one value each.
+        const clap_id mix = MIX_ID;
+        const auto at = [](int frame) { return static_cast<double>(static_cast<float>(frame % 1000) / 1000.0f); };
+        ASSERT_TRUE(queue_gesture_event(*in.wrapper, {GestureKind::GestureBegin, mix, 0.0}));
+        for (int frame = 1; frame <= 10000; ++frame) {
+            ASSERT_TRUE(queue_gesture_event(*in.wrapper, {GestureKind::GestureValue, mix, at(frame)})) << frame;
+            in.frame_without_flush();
+        }
+        const double last = at(9999);
+        ASSERT_TRUE(queue_gesture_event(*in.wrapper, {GestureKind::GestureValue, mix, last}));
+        ASSERT_TRUE(queue_gesture_event(*in.wrapper, {GestureKind::GestureEnd, mix, 0.0}));
+        in.frame_without_flush();
+        EXPECT_EQ(host.dirty_marks, 3) << "the whole drag is one burst";
+        EXPECT_EQ(in.value(MIX_ID), last);
+        EXPECT_EQ(in.saved("mix"), SavedParamValue{static_cast<float>(last)});
+
+        // Merged per parameter, in the set's order.
         Collected out;
-        in.flush(&host_change.list, &out.list);
-        ASSERT_EQ(out.events.size(), 3u);
-        expect_triplet(out, 0, ENGAGED_ID, 0.0, 0);
-        EXPECT_EQ(in.value(ENGAGED_ID), 1.0);
+        in.flush(nullptr, &out.list);
+        std::ostringstream last_text;
+        last_text << MIX_ID << "=" << last;
+        const std::string e = std::to_string(ENGAGED_ID), m = std::to_string(MIX_ID);
+        EXPECT_EQ(out.text(), (std::vector<std::string>{"begin " + e, e + "=1", "end " + e, "begin " + m,
+                                                        last_text.str(), "end " + m}));
+        EXPECT_EQ(in.value(MIX_ID), last);
         Collected again;
         in.flush(nullptr, &again.list);
         EXPECT_TRUE(again.events.empty());
     }
 }
 
+// The host sets a parameter itself after the main thread applied the
+// editor's value and before it heard of it (automation at the start of the
+// next block, or its own controls): the host's value stands on both sides,
+// so the editor's is never reported. An editor value on another parameter
+// reaches the host before anything of the block, at time 0.
+TEST(Gestures, AHostValueAfterTheMainThreadAppliedStandsOnBothSides) {
+    for (const bool processing : {false, true}) {
+        SCOPED_TRACE(processing ? "in the next process call" : "in a flush");
+        CountingHost host;
+        Instance in(host);
+        if (processing) {
+            ASSERT_TRUE(in.start(64));
+        }
+        ASSERT_TRUE(in.gesture(ENGAGED_ID, 0.0));
+        ASSERT_TRUE(in.gesture(MIX_ID, 0.5));
+        ASSERT_TRUE(in.frame_without_flush());
+        ASSERT_EQ(in.value(ENGAGED_ID), 0.0);
+
+        OneEvent host_change(processing ? 10 : 0, ENGAGED_ID, 1.0);
+        Collected out;
+        if (processing) {
+            std::vector<float> a(64, 0.0f), b(64, 0.0f);
+            float* channels[2] = {a.data(), b.data()};
+            clap_audio_buffer_t audio{channels, nullptr, 2, 0, 0};
+            const clap_process_t proc = in_place_block(audio, 64, &host_change.list, &out.list);
+            ASSERT_EQ(in.plugin->process(in.plugin, &proc), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+        } else {
+            in.flush(&host_change.list, &out.list);
+        }
+        EXPECT_EQ(in.value(ENGAGED_ID), 1.0);
+        const std::string e = std::to_string(ENGAGED_ID), m = std::to_string(MIX_ID);
+        EXPECT_EQ(out.text(),
+                  (std::vector<std::string>{"begin " + e, "end " + e, "begin " + m, m + "=0.5", "end " + m}));
+        for (std::size_t i = 0; i < out.events.size(); ++i) EXPECT_EQ(out.at<clap_event_header_t>(i).time, 0u);
+    }
+}
+
+// A host that flushes late, after the main thread applied some gestures and
+// while others are still queued: it hears the applied ones first, then the
+// queued ones, each once and in order, and nothing is applied twice (a host
+// value set between stays).
+TEST(Gestures, ALateFlushHearsTheAppliedGesturesThenTheQueuedOnes) {
+    CountingHost host;
+    Instance in(host);
+    ASSERT_TRUE(in.gesture(INPUT_ID, 1.0));
+    ASSERT_TRUE(in.frame_without_flush());
+    ASSERT_TRUE(in.gesture(MIX_ID, 0.25));
+    OneEvent host_input(0, INPUT_ID, 3.0);
+    Collected out;
+    in.flush(&host_input.list, &out.list);
+    const std::string i = std::to_string(INPUT_ID), m = std::to_string(MIX_ID);
+    EXPECT_EQ(out.text(), (std::vector<std::string>{"begin " + i, "end " + i, "begin " + m, m + "=0.25", "end " + m}));
+    EXPECT_EQ(in.value(INPUT_ID), 3.0);
+    EXPECT_EQ(in.value(MIX_ID), 0.25);
+    EXPECT_EQ(host.dirty_marks, 1);
+}
+
 // Once a flush is overdue, everything queued behind the oldest gesture is
-// applied with it; a prompt flush leaves the main thread nothing to do.
+// applied with it; a prompt flush leaves the main thread nothing to do and
+// the host's session is not marked by the plug-in.
 TEST(Gestures, APromptFlushLeavesTheMainThreadNothingToApply) {
     using Clock = std::chrono::steady_clock;
     CountingHost host;
@@ -337,6 +457,7 @@ TEST(Gestures, APromptFlushLeavesTheMainThreadNothingToApply) {
     in.flush(nullptr, &out.list);
     EXPECT_EQ(out.events.size(), 6u);
     EXPECT_FALSE(apply_unflushed_gestures(*in.wrapper, Clock::now() + 10 * FLUSH_WAIT));
+    EXPECT_EQ(host.dirty_marks, 0);
 
     in.gesture(MIX_ID, 0.5);
     in.gesture(INPUT_ID, 3.0);
@@ -346,11 +467,10 @@ TEST(Gestures, APromptFlushLeavesTheMainThreadNothingToApply) {
 }
 
 // The main thread applying while the host starts processing and flushes on
-// its audio thread: every event reaches the host once, in the order queued,
-// and the last value queued is the one in force. (Also run under
-// ThreadSanitizer.)
+// its audio thread: the host hears whole gestures, one at a time, values in
+// the order queued, ending on the last one, which is the one in force. (Also
+// run under ThreadSanitizer.)
 TEST(Gestures, MainThreadApplyingRacesAHostThatStartsProcessing) {
-    using Clock = std::chrono::steady_clock;
     CountingHost host;
     Instance in(host);
     ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 64));
@@ -370,9 +490,9 @@ TEST(Gestures, MainThreadApplyingRacesAHostThatStartsProcessing) {
         }
         in.plugin->stop_processing(in.plugin);
     });
-    for (int k = 0; k < GESTURES; ++k) {
+    for (int k = 1; k <= GESTURES; ++k) {
         ASSERT_TRUE(in.gesture(MIX_ID, static_cast<double>(k) / GESTURES));
-        apply_unflushed_gestures(*in.wrapper, Clock::now() + FLUSH_WAIT);
+        in.frame_without_flush();
     }
     queued_all = true;
     audio.join();
@@ -380,12 +500,25 @@ TEST(Gestures, MainThreadApplyingRacesAHostThatStartsProcessing) {
     in.flush(nullptr, &rest.list);
     out.events.insert(out.events.end(), rest.events.begin(), rest.events.end());
 
-    ASSERT_EQ(out.events.size(), 3u * GESTURES);
-    for (int k = 0; k < GESTURES; ++k) {
-        SCOPED_TRACE(k);
-        const auto v = out.at<clap_event_param_value_t>(3 * static_cast<std::size_t>(k) + 1);
-        ASSERT_EQ(v.header.type, CLAP_EVENT_PARAM_VALUE);
-        ASSERT_EQ(v.value, static_cast<double>(k) / GESTURES);
+    bool open = false;
+    double last = 0.0;
+    for (std::size_t i = 0; i < out.events.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto h = out.at<clap_event_header_t>(i);
+        if (h.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
+            ASSERT_FALSE(std::exchange(open, true));
+        }
+        if (h.type == CLAP_EVENT_PARAM_GESTURE_END) {
+            ASSERT_TRUE(std::exchange(open, false));
+        }
+        if (h.type == CLAP_EVENT_PARAM_VALUE) {
+            ASSERT_TRUE(open);
+            const double v = out.at<clap_event_param_value_t>(i).value;
+            ASSERT_GT(v, last);
+            last = v;
+        }
     }
-    EXPECT_EQ(in.value(MIX_ID), static_cast<double>(static_cast<float>(GESTURES - 1) / GESTURES));
+    EXPECT_FALSE(open);
+    EXPECT_EQ(last, 1.0);
+    EXPECT_EQ(in.value(MIX_ID), 1.0);
 }

@@ -23,6 +23,9 @@ class EditorContext {
     virtual void begin_gesture(const Param& param) = 0;
     virtual void set_normalized(const Param& param, float normalized) = 0;
     virtual void end_gesture(const Param& param) = 0;
+    // The window stopped showing or is going: no gesture still open can be
+    // finished by the user, so each ends now.
+    virtual void end_open_gestures() {}
     virtual SavedState get_state() = 0;
     virtual void set_state(const SavedState& state) = 0;
 };

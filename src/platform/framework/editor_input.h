@@ -20,7 +20,7 @@ struct Modifiers {
 };
 
 struct InputEvent {
-    enum class Kind : std::uint8_t { PointerMoved, PointerLeft, Button, Wheel, Key, FocusLost };
+    enum class Kind : std::uint8_t { PointerMoved, PointerLeft, Button, Wheel, Key, FocusLost, ButtonCancelled };
     Kind kind = Kind::PointerMoved;
     // The pointer position for moves and buttons; the scroll distance in
     // points for the wheel, positive when the content would move right or
@@ -48,6 +48,14 @@ struct InputEvent {
     static InputEvent key_release(Key k, Modifiers m = {}) { return key_event(k, m, false, false); }
     // The window no longer gets the keyboard.
     static InputEvent focus_lost() { return at(Kind::FocusLost, 0.0f, 0.0f); }
+    // A held button that the window will never hear released (it was
+    // hidden): let go where the pointer was, counting as neither a click nor
+    // a movement.
+    static InputEvent cancelled(PointerButton b = PointerButton::Primary) {
+        InputEvent e = at(Kind::ButtonCancelled, 0.0f, 0.0f);
+        e.button = b;
+        return e;
+    }
 
   private:
     static InputEvent at(Kind kind, float x, float y) {

@@ -85,11 +85,28 @@ float FloatParameter::stored_value(float value) const { return positive_zero(con
 bool FloatParameter::set_value(float value) {
     if (!std::isfinite(value)) return false;
     value_.store(stored_value(value), std::memory_order_relaxed);
-    smoother_.set_target(this->value());
+    retarget();
     return true;
 }
 
-void FloatParameter::modulation_changed() { smoother_.set_target(value()); }
+void FloatParameter::modulation_changed() { retarget(); }
+
+// Two writers (a state load beside the host's events) may each store a value
+// and then aim the smoother: aimed in the other order, the audio would glide
+// to one value while every reader saw the other. Whoever aims last looks
+// again and aims anew until the value it aimed at is the one stored, so the
+// last word on the target always matches the value.
+void FloatParameter::retarget() {
+    float target = this->value();
+    for (;;) {
+        smoother_.set_target(target);
+        // Orders the aim before the second look for both writers at once.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        const float now = this->value();
+        if (now == target) return;
+        target = now;
+    }
+}
 
 std::string FloatParameter::text_for_value(float value, bool with_unit) const {
     const float v = config_.step > 0.0f && std::isfinite(value) ? conform(value) : value;

@@ -132,6 +132,8 @@ class FloatParameter final : public Param {
     void modulation_changed() override;
 
   private:
+    void retarget();
+
     FloatParamConfig config_;
     std::atomic<float> value_;
     LinearSmoother smoother_;

@@ -38,8 +38,18 @@ void Interaction::on_press(Vec2 p) {
 
 void Interaction::on_release(Vec2 p) {
     if (!press_) return;
+    // A frame takes all the input since the last one, so a quick drag can
+    // move and end within it, and can even begin there: the frame then
+    // reports the drag's last movement up to the release as well as its end,
+    // so the control follows the pointer to where it was let go.
+    if (!press_->dragging && press_->sense == Sense::ClickAndDrag && distance(p, press_->origin) >= DRAG_THRESHOLD) {
+        press_->dragging = true;
+        drag_started_id_ = press_->id;
+        drag_origin_ = press_->origin;
+    }
     if (press_->dragging) {
         drag_stopped_id_ = press_->id;
+        released_drag_ = Released{press_->id, p};
     } else if (press_->id != 0 && distance(p, press_->origin) < DRAG_THRESHOLD) {
         clicked_id_ = press_->id;
         click_pos_ = p;
@@ -48,6 +58,14 @@ void Interaction::on_release(Vec2 p) {
         // A third click starts a new pair rather than making a second double.
         last_click_time_ = double_click_ ? -1e9 : press_->time;
     }
+    press_.reset();
+}
+
+// Let go without a release that counts: a drag stops where it last was, and a
+// press that was no drag yet comes to nothing.
+void Interaction::on_cancel() {
+    if (!press_) return;
+    if (press_->dragging) drag_stopped_id_ = press_->id;
     press_.reset();
 }
 
@@ -90,6 +108,7 @@ void Interaction::begin_frame(std::span<const fw::InputEvent> events, double tim
     drag_started_id_ = 0;
     drag_stopped_id_ = 0;
     activated_id_ = 0;
+    released_drag_.reset();
 
     for (const fw::InputEvent& e : events) {
         switch (e.kind) {
@@ -113,6 +132,9 @@ void Interaction::begin_frame(std::span<const fw::InputEvent> events, double tim
                 break;
             case fw::InputEvent::Kind::Key: on_key(e); break;
             case fw::InputEvent::Kind::FocusLost: focus_id_ = 0; break;
+            case fw::InputEvent::Kind::ButtonCancelled:
+                if (e.button == fw::PointerButton::Primary) on_cancel();
+                break;
         }
     }
 
@@ -120,6 +142,7 @@ void Interaction::begin_frame(std::span<const fw::InputEvent> events, double tim
         distance(*pointer_, press_->origin) >= DRAG_THRESHOLD) {
         press_->dragging = true;
         drag_started_id_ = press_->id;
+        drag_origin_ = press_->origin;
     }
 
     if (press_) {
@@ -156,22 +179,26 @@ Response Interaction::interact(const Rect& rect, Id id, Sense sense) {
         r.clicked = pointer_click || activated_id_ == id;
         r.has_focus = focus_id_ == id;
     }
+    // A drag released in this frame is dragged up to the release as well.
+    const bool released_here = released_drag_ && released_drag_->id == id;
+    std::optional<Vec2> drag_pos = pointer_;
+    if (released_here) drag_pos = released_drag_->at;
     if (sense == Sense::ClickAndDrag) {
-        r.dragged = press_ && press_->dragging && press_->id == id;
+        r.dragged = (press_ && press_->dragging && press_->id == id) || released_here;
         r.drag_started = r.dragged && drag_started_id_ == id;
         r.drag_stopped = drag_stopped_id_ == id;
-        if (r.dragged && pointer_) {
+        if (r.dragged && drag_pos) {
             if (r.drag_started) {
-                r.drag_delta = *pointer_ - press_->origin;
+                r.drag_delta = *drag_pos - drag_origin_;
             } else if (pointer_at_last_frame_) {
-                r.drag_delta = *pointer_ - *pointer_at_last_frame_;
+                r.drag_delta = *drag_pos - *pointer_at_last_frame_;
             }
         }
     }
     if (pointer_click) {
         r.interact_pointer_pos = click_pos_;
-    } else if ((r.dragged || r.drag_stopped || r.is_pointer_button_down_on) && pointer_) {
-        r.interact_pointer_pos = pointer_;
+    } else if ((r.dragged || r.drag_stopped || r.is_pointer_button_down_on) && drag_pos) {
+        r.interact_pointer_pos = drag_pos;
     }
     return r;
 }

@@ -15,6 +15,9 @@
 //   dragged in every frame until the release, drag stopped in the frame of
 //   the release. A drag is never also a click. The first frame's movement is
 //   the whole distance from the press, so no movement is lost to the threshold.
+//   A drag released within a frame is also dragged in that frame, up to where
+//   it was released, before it stops. A held button let go without a release
+//   (the window was hidden) stops a drag where it was and is never a click.
 // - While the button is held, only the pressed control counts as hovered.
 // - The keyboard reaches controls through a focus that only the keyboard
 //   gives: Tab moves it to the next control that senses clicks (in the order
@@ -102,6 +105,7 @@ class Interaction {
     const Registered* topmost(Vec2 p, bool pressable_only) const;
     void on_press(Vec2 p);
     void on_release(Vec2 p);
+    void on_cancel();
     void on_key(const fw::InputEvent& e);
     void move_focus(bool backwards);
 
@@ -124,6 +128,14 @@ class Interaction {
     Id drag_started_id_ = 0;
     Id drag_stopped_id_ = 0;
     Id activated_id_ = 0;
+    // Where the drag that started last was pressed.
+    Vec2 drag_origin_;
+    // The drag released in this frame, and where.
+    struct Released {
+        Id id = 0;
+        Vec2 at;
+    };
+    std::optional<Released> released_drag_;
 
     Id focus_id_ = 0;
     Id last_click_id_ = 0;

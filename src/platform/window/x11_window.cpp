@@ -469,10 +469,9 @@ bool X11Window::set_visible(bool visible) {
         XUnmapWindow(d.display, window_);
         // X gives up a button's grab when its window is unmapped, so a drag
         // in progress never hears its release: it ends at the next frame,
-        // released away from every control so that it counts as no click.
+        // let go without counting as a click or a last movement.
         for (unsigned b = 1; b <= 3; ++b)
-            if ((d.buttons_down & (1u << b)) != 0)
-                runner_.queue_input(fw::InputEvent::release(-1e6f, -1e6f, button_of(b)));
+            if ((d.buttons_down & (1u << b)) != 0) runner_.queue_input(fw::InputEvent::cancelled(button_of(b)));
         d.buttons_down = 0;
         runner_.queue_input(fw::InputEvent::left());
         if (const std::optional<std::uint32_t> timer = std::exchange(timer_, std::nullopt))
