@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,14 +144,69 @@ bool read_input(const std::string& path, Input& in) {
     return true;
 }
 
-SNDFILE* open_output(const std::string& path, const Input& in) {
-    SF_INFO info{};
-    info.samplerate = in.rate;
-    info.channels = in.channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+std::FILE* open_output(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return file;
+}
+
+// What goes before the samples: the RIFF and WAVE tags, a format chunk of
+// 18 bytes for IEEE float (its extension size, 0, included: readers warn
+// about a float format chunk without one) and a fact chunk with the frames
+// per channel. None when the samples would not fit a 32-bit chunk size.
+std::optional<std::vector<std::uint8_t>> float_wav_header(std::uint32_t rate, std::uint16_t channels,
+                                                          std::size_t frames) {
+    constexpr std::uint32_t HEADER_BYTES = 58;
+    constexpr std::uint16_t IEEE_FLOAT = 3;
+    constexpr std::uint16_t SAMPLE_BYTES = 4;
+    const std::uint64_t data_bytes = std::uint64_t{frames} * channels * SAMPLE_BYTES;
+    if (data_bytes > 0xFFFFFFFFu - HEADER_BYTES) return std::nullopt;
+    std::vector<std::uint8_t> h;
+    h.reserve(HEADER_BYTES);
+    auto tag = [&](const char(&t)[5]) { h.insert(h.end(), t, t + 4); };
+    auto u16 = [&](std::uint16_t v) {
+        for (int i = 0; i < 2; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u32 = [&](std::uint64_t v) {
+        for (int i = 0; i < 4; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    tag("RIFF");
+    u32(HEADER_BYTES - 8 + data_bytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(18);
+    u16(IEEE_FLOAT);
+    u16(channels);
+    u32(rate);
+    u32(std::uint64_t{rate} * channels * SAMPLE_BYTES);
+    u16(static_cast<std::uint16_t>(channels * SAMPLE_BYTES));
+    u16(8 * SAMPLE_BYTES);
+    u16(0);
+    tag("fact");
+    u32(4);
+    u32(frames);
+    tag("data");
+    u32(data_bytes);
+    return h;
+}
+
+// The samples follow the header as they lie in memory, which is the file's
+// little-endian order on the machines the tool is built for.
+static_assert(std::endian::native == std::endian::little);
+
+bool write_float_wav(std::FILE* file, const std::string& path, const Input& in, const std::vector<float>& interleaved) {
+    const auto header =
+        float_wav_header(static_cast<std::uint32_t>(in.rate), static_cast<std::uint16_t>(in.channels), in.frames);
+    if (!header) {
+        std::fprintf(stderr, "cannot write %s: too long for a WAV file\n", path.c_str());
+        return false;
+    }
+    if (std::fwrite(header->data(), 1, header->size(), file) != header->size() ||
+        std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), file) != interleaved.size()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 // ---- Rendering ----------------------------------------------------------------
@@ -210,7 +267,7 @@ int run(const Options& opt) {
         return EXIT_FAILED;
     }
     const std::uint32_t latency = latency_ext->get(plugin.get());
-    SNDFILE* out_file = open_output(opt.output, in);
+    std::FILE* out_file = open_output(opt.output);
     if (!out_file) return EXIT_FAILED;
     plugin->start_processing(plugin.get());
 
@@ -257,15 +314,12 @@ int run(const Options& opt) {
     std::printf("latency: %u samples (%.2f ms)\n", latency,
                 1000.0 * static_cast<double>(latency) / static_cast<double>(in.rate));
     std::printf("process CPU time: %.6f s per second of audio\n", seconds > 0.0 ? cpu / seconds : 0.0);
-    if (status == 0) {
-        const auto frames = static_cast<sf_count_t>(in.frames);
-        if (sf_writef_float(out_file, result.data(), frames) != frames) {
-            std::fprintf(stderr, "cannot write %s: %s\n", opt.output.c_str(), sf_strerror(out_file));
-            status = EXIT_FAILED;
-        }
-    }
+    if (status == 0 && !write_float_wav(out_file, opt.output, in, result)) status = EXIT_FAILED;
     // A half-written file would pass for a render.
-    if (sf_close(out_file) != 0 && status == 0) status = EXIT_FAILED;
+    if (std::fclose(out_file) != 0 && status == 0) {
+        std::fprintf(stderr, "cannot write %s: %s\n", opt.output.c_str(), std::strerror(errno));
+        status = EXIT_FAILED;
+    }
     if (status != 0) std::remove(opt.output.c_str());
     return status;
 }

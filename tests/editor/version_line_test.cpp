@@ -18,9 +18,11 @@
 #include "editor/ui_state.h"
 #include "editor/widgets/colour_ops.h"
 #include "editor_instance.h"
+#include "platform/framework/web_link.h"
 #include "platform/window/egl_offscreen.h"
 #include "update_check/update_check.h"
 #include "update_check/update_slot.h"
+#include "update_check/versions_list.h"
 
 using namespace qb;
 using testsupport::click_at;
@@ -140,6 +142,70 @@ TEST(VersionLine, TheUpdateButtonTintsUnderThePointerExplainsItselfAndOpensTheSt
     EXPECT_TRUE(win->take_url_requests().empty());
 }
 
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+struct Box {
+    int left = W, top = 424, right = -1, bottom = -1;
+};
+
+// Where the tooltip's fill is in the frame; right and bottom -1 when nowhere.
+Box tooltip_box(const std::vector<std::uint8_t>& px) {
+    Box b;
+    for (std::uint32_t y = 0; y < 424; ++y) {
+        for (std::uint32_t x = 0; x < W; ++x) {
+            if (pixel_at(px, W, x, y) != Rgba{26, 25, 32, 255}) continue;
+            b.left = std::min(b.left, static_cast<int>(x));
+            b.top = std::min(b.top, static_cast<int>(y));
+            b.right = std::max(b.right, static_cast<int>(x));
+            b.bottom = std::max(b.bottom, static_cast<int>(y));
+        }
+    }
+    return b;
+}
+
+// However long the page the maker lists, the tooltip that names it keeps
+// inside the window, its frame clear of every edge, while a click opens the
+// whole page.
+TEST(VersionLine, TheTooltipOfALongPageStaysInsideTheWindowAndTheClickOpensItWhole) {
+    const std::string accented = "https://tessaloom.example/" + repeated("\u00e9", 1011);
+    const std::string pages[] = {
+        NEWER.url,
+        "https://tessaloom.example/" + std::string(MAX_DOWNLOAD_PAGE_BYTES - 26, 'a'),
+        accented,
+    };
+    ASSERT_EQ(accented.size(), MAX_DOWNLOAD_PAGE_BYTES);
+    testsupport::EditorInstance inst;
+    auto win = inst.open();
+    ASSERT_TRUE(win);
+    const fw::InputEvent away[] = {fw::InputEvent::moved(300.0f, 300.0f)};
+    const fw::InputEvent hover[] = {fw::InputEvent::moved(690.0f, 404.0f)};
+    double t = 0.0;
+    for (std::size_t n = 0; n < std::size(pages); ++n) {
+        const std::string& page = pages[n];
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(fw::is_openable_web_link(page));
+        ASSERT_LE(page.size(), MAX_DOWNLOAD_PAGE_BYTES);
+        UPDATE_SLOT->store({"1.1.0", page});
+        win->frame(away, t += 0.015);
+        win->frame(hover, t += 0.015);
+        for (int i = 0; i < 50; ++i) win->frame({}, t += 0.015);
+        const auto px = win->read_rgba();
+        testsupport::save_png_if_asked("update_tooltip_" + std::to_string(n), px, W, 424);
+        const Box box = tooltip_box(px);
+        ASSERT_GE(box.bottom, 0) << "a tooltip shows";
+        EXPECT_GT(box.left, 0);
+        EXPECT_GT(box.top, 0);
+        EXPECT_LT(box.right, static_cast<int>(W) - 1);
+        EXPECT_LT(box.bottom, 423);
+        win->frame(click_at(690.0f, 404.0f), t += 0.015);
+        EXPECT_EQ(win->take_url_requests(), std::vector<std::string>{page});
+    }
+}
+
 // Whatever version is listed, the label stays inside the pill, centred: at
 // its size when it fits, smaller or cut short when not.
 TEST(VersionLine, TheLabelStaysInsideThePillForEveryListedVersion) {
@@ -220,6 +286,16 @@ TEST(VersionLine, TheTooltipNamesBothVersionsAndThePageWithoutItsScheme) {
          "Quillbend 2 is available. You have 1.0.2. Opens tessaloom.example"},
         {{"1.1", "https://a.example/https://b"},
          "Quillbend 1.1 is available. You have 1.0.2. Opens a.example/https://b"},
+        // A long page keeps its first 80 characters and its last 39, whole
+        // letters however many bytes each takes.
+        {{"1.1.0", "https://tessaloom.example/" + std::string(2000, 'a') + "/quillbend-1.1.0.tar.gz"},
+         "Quillbend 1.1.0 is available. You have 1.0.2. Opens tessaloom.example/" + std::string(62, 'a') + "\u2026" +
+             std::string(16, 'a') + "/quillbend-1.1.0.tar.gz"},
+        {{"1.1.0", "https://" + repeated("\u00e9", 120)},
+         "Quillbend 1.1.0 is available. You have 1.0.2. Opens " + repeated("\u00e9", 120)},
+        {{"1.1.0", "https://" + repeated("\u00e9", 121)},
+         "Quillbend 1.1.0 is available. You have 1.0.2. Opens " + repeated("\u00e9", 80) + "\u2026" +
+             repeated("\u00e9", 39)},
     };
     for (const Case& c : cases) EXPECT_EQ(update_tooltip(c.update), c.tooltip);
 }

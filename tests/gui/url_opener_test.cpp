@@ -62,6 +62,7 @@ TEST(UrlOpener, AnythingButAnHttpsAddressIsRefused) {
         "https://",
         "https://tessaloom.example/a b",
         "https://tessaloom.example/\n--help",
+        "https://tessaloom.example/\u202Egpj.exe",
         std::string("https://tessaloom.example/\0x", 28),
         "https://tessaloom.example/" + std::string(4096, 'a'),
         "",

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/framework/param.h"
 #include "platform/framework/smoother.h"
 #include "platform/framework/text_parse.h"
+#include "platform/framework/web_link.h"
 
 using namespace qb::fw;
 
@@ -223,4 +225,49 @@ TEST(FlushToZeroScope, RestoresThePreviousMode) {
         EXPECT_TRUE(FlushToZeroScope::enabled());  // the inner scope found it on and left it on
     }
     EXPECT_FALSE(FlushToZeroScope::enabled());
+}
+
+// Beyond the scheme and the ASCII blanks and controls, every character that
+// is invisible or moves the text around it (controls, format characters,
+// line, paragraph and space separators) and every malformed byte sequence is
+// refused, so the address shown is the address opened; letters of any
+// script pass.
+TEST(WebLink, RefusesInvisibleAndReorderingCharactersAndMalformedText) {
+    struct Case {
+        const char* name;
+        std::string tail;
+        bool openable;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a plain path",                        "a/b?c=1#d",                 true},
+        {"an accented letter in the path",      "caf\xC3\xA9/t\xC3\xA9l\xC3\xA9", true},
+        {"a path in another script",            "\xE4\xBE\x8B\xE3\x81\x88.example/\xCE\xB2", true},
+        {"a symbol beyond the BMP",             "\xF0\x9F\x8E\xB8",          true},
+        {"an inverted exclamation mark, A1",    "a\xC2\xA1",                 true},
+        {"a not sign, AC",                      "a\xC2\xAC",                 true},
+        {"a per mille sign, 2030",              "a\xE2\x80\xB0",             true},
+        {"a right-to-left override, 202E",      "exe.\xE2\x80\xAEgpj",       false},
+        {"a line separator, 2028",              "a\xE2\x80\xA8" "b",         false},
+        {"a paragraph separator, 2029",         "a\xE2\x80\xA9" "b",         false},
+        {"a next line, 85",                     "a\xC2\x85" "b",             false},
+        {"a C1 control, 9F",                    "a\xC2\x9F",                 false},
+        {"a no-break space, A0",                "a\xC2\xA0" "b",             false},
+        {"a soft hyphen, AD",                   "a\xC2\xAD" "b",             false},
+        {"a zero-width space, 200B",            "a\xE2\x80\x8B" "b",         false},
+        {"a left-to-right isolate, 2066",       "a\xE2\x81\xA6" "b",         false},
+        {"an ideographic space, 3000",          "a\xE3\x80\x80" "b",         false},
+        {"a byte order mark, FEFF",             "a\xEF\xBB\xBF",             false},
+        {"a tag character, E0041",              "a\xF3\xA0\x81\x81",         false},
+        {"an overlong slash",                   "a\xC0\xAF",                 false},
+        {"a surrogate",                         "a\xED\xA0\x80",             false},
+        {"a cut sequence at the end",           "a\xE2\x80",                 false},
+        {"a stray continuation byte",           "a\x80" "b",                 false},
+        {"a Latin-1 byte",                      "caf\xE9",                   false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_openable_web_link("https://tessaloom.example/" + c.tail), c.openable);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,6 +94,56 @@ TEST_F(RenderTool, BypassedRenderGivesBackTheInputExactlyAfterCompensation) {
     EXPECT_EQ(result.channels, 2);
     ASSERT_EQ(result.samples.size(), input.samples.size());
     EXPECT_EQ(result.samples, input.samples);
+}
+
+// The bytes of a string literal, NULs included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// The header a float WAV reader expects: a format chunk of 18 bytes whose
+// extension size is 0, then a fact chunk with the frames per channel; the
+// samples, bypassed, follow as they went in.
+TEST_F(RenderTool, WritesTheFloatWavHeaderWithTheFormatExtensionAndAFactChunk) {
+    Audio mono{44100, 1, {}};
+    for (int i = 0; i < 1001; ++i) mono.samples.push_back(0.5f * std::sin(0.03f * static_cast<float>(i)));
+    write_wav(dir / "mono.wav", mono);
+    const struct {
+        const char* name;
+        fs::path input;
+        const Audio& audio;
+        std::string header;
+        // clang-format off
+    } cases[] = {
+        {"stereo, 48 kHz, 24000 frames", dir / "in.wav", input,
+         bytes("RIFF" "\x32\xEE\x02\x00" "WAVE"
+               "fmt " "\x12\x00\x00\x00" "\x03\x00" "\x02\x00" "\x80\xBB\x00\x00" "\x00\xDC\x05\x00"
+                      "\x08\x00" "\x20\x00" "\x00\x00"
+               "fact" "\x04\x00\x00\x00" "\xC0\x5D\x00\x00"
+               "data" "\x00\xEE\x02\x00")},
+        {"mono, 44.1 kHz, 1001 frames", dir / "mono.wav", mono,
+         bytes("RIFF" "\xD6\x0F\x00\x00" "WAVE"
+               "fmt " "\x12\x00\x00\x00" "\x03\x00" "\x01\x00" "\x44\xAC\x00\x00" "\x10\xB1\x02\x00"
+                      "\x04\x00" "\x20\x00" "\x00\x00"
+               "fact" "\x04\x00\x00\x00" "\xE9\x03\x00\x00"
+               "data" "\xA4\x0F\x00\x00")},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        const std::vector<std::string> args = {
+            c.input.string(), (dir / "out.wav").string(), "--param", "engaged=Off", "--param", "mode=Live"};
+        ASSERT_EQ(run_tool(args, out), 0) << out;
+        std::ifstream file(dir / "out.wav", std::ios::binary);
+        const std::string written(std::istreambuf_iterator<char>(file), {});
+        ASSERT_EQ(written.size(), c.header.size() + c.audio.samples.size() * sizeof(float));
+        EXPECT_EQ(written.substr(0, c.header.size()), c.header);
+        std::vector<float> samples(c.audio.samples.size());
+        std::memcpy(samples.data(), written.data() + c.header.size(), samples.size() * sizeof(float));
+        EXPECT_EQ(samples, c.audio.samples);
+    }
 }
 
 TEST_F(RenderTool, EngagedRenderInHqIsFiniteAndAsLongAsTheInput) {

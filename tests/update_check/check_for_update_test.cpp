@@ -250,6 +250,8 @@ TEST_F(CheckForUpdateTest, ReadsTheListedEntryAndNothingElse) {
          UpdateInfo{"1.1.0", MAKER}, cache_with(NOW, MAKER, "1.1.0")},
         {"a page with a control character", {200, versions_list("1.1.0", "https://tessaloom.example/\\u0007")},
          UpdateInfo{"1.1.0", MAKER}, cache_with(NOW, MAKER, "1.1.0")},
+        {"a page reversed by an override", {200, versions_list("1.1.0", "https://tessaloom.example/\\u202egpj.exe")},
+         UpdateInfo{"1.1.0", MAKER}, cache_with(NOW, MAKER, "1.1.0")},
         {"a page of 2048 bytes", {200, versions_list("1.1.0", long_page(2048))}, UpdateInfo{"1.1.0", long_page(2048)},
          cache_with(NOW, long_page(2048), "1.1.0")},
         {"a page of 2049 bytes", {200, versions_list("1.1.0", long_page(2049))}, UpdateInfo{"1.1.0", MAKER},

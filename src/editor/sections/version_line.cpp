@@ -1,10 +1,12 @@
 #include "editor/sections/version_line.h"
 
 #include <string_view>
+#include <vector>
 
 #include "base/product.h"
 #include "editor/widgets/pill_button.h"
 #include "editor/widgets/text_job.h"
+#include "platform/framework/utf8.h"
 #include "update_check/update_check.h"
 
 namespace qb {
@@ -24,13 +26,34 @@ void draw_version(Panel& panel) {
     panel.painter.galley(gui::Vec2{right_aligned_left(line, RIGHT_EDGE), 399.33f}, line);
 }
 
+// A page of up to this many characters shows whole in the tooltip, a few
+// rows of it; a longer one (the maker's answer may hold thousands) shows its
+// start, where the host is, and its end, where the file is, around an
+// ellipsis, so the tooltip stays inside the window.
+constexpr std::size_t PAGE_SHOWN_WHOLE = 120;
+constexpr std::size_t PAGE_HEAD_SHOWN = 80;
+constexpr std::size_t PAGE_TAIL_SHOWN = PAGE_SHOWN_WHOLE - PAGE_HEAD_SHOWN - 1;
+
+// Counted in characters, so none is cut in two; a malformed byte counts as
+// one.
+std::string shortened_page(std::string_view page) {
+    std::vector<std::size_t> starts;
+    for (std::size_t pos = 0; pos < page.size();) {
+        starts.push_back(pos);
+        if (!fw::next_code_point(page, pos)) ++pos;
+    }
+    if (starts.size() <= PAGE_SHOWN_WHOLE) return std::string(page);
+    return std::string(page.substr(0, starts[PAGE_HEAD_SHOWN])) + "\u2026" +
+           std::string(page.substr(starts[starts.size() - PAGE_TAIL_SHOWN]));
+}
+
 }  // namespace
 
 std::string update_tooltip(const UpdateInfo& update) {
     std::string_view where = update.url;
     while (where.starts_with("https://")) where.remove_prefix(8);
     return "Quillbend " + update.version + " is available. You have " + std::string(VERSION) + ". Opens " +
-           std::string(where);
+           shortened_page(where);
 }
 
 void version_line(Panel& panel) {

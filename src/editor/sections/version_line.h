@@ -13,7 +13,8 @@ namespace qb {
 void version_line(Panel& panel);
 
 // What the update button says when the pointer rests on it: the new version,
-// ours, and where the click leads, without the scheme.
+// ours, and where the click leads, without the scheme and, when long, with
+// its middle left out.
 std::string update_tooltip(const UpdateInfo& update);
 
 }  // namespace qb

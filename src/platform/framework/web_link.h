@@ -9,11 +9,13 @@ namespace qb::fw {
 
 inline constexpr std::size_t MAX_WEB_LINK_BYTES = 4096;
 
-// Exactly "https://" and something after it, at most MAX_WEB_LINK_BYTES, with
-// no blanks or control characters: another scheme (a local file, a custom
-// handler) could make the handler run something, plain http would let anyone
-// on the way change the page, and a blank or a line break could split the
-// link into more than the one argument the handler gets.
+// Exactly "https://" and something after it, at most MAX_WEB_LINK_BYTES, of
+// well-formed UTF-8 with no control, format or separator character: another
+// scheme (a local file, a custom handler) could make the handler run
+// something, plain http would let anyone on the way change the page, a blank
+// or a line break could split the link into more than the one argument the
+// handler gets, and an invisible character or a direction override would
+// show one address where another opens. Letters beyond ASCII pass.
 bool is_openable_web_link(std::string_view url);
 
 }  // namespace qb::fw
