@@ -7,8 +7,8 @@ namespace qb {
 
 void GestureQueue::track_params(std::span<const std::uint32_t> clap_ids) {
     if (clap_ids.size() > MAX_PARAMS) throw std::length_error("too many parameters for the gesture record");
-    reports_.clear();
-    for (const std::uint32_t id : clap_ids) reports_.push_back(Report{id});
+    ids_.assign(clap_ids.begin(), clap_ids.end());
+    reports_.assign(clap_ids.size(), Report{});
 }
 
 bool GestureQueue::try_push(const ParamGestureEvent& event, Clock::time_point now) {
@@ -58,8 +58,13 @@ std::optional<ParamGestureEvent> GestureQueue::pop() noexcept {
 }
 
 GestureQueue::Report* GestureQueue::report_for(std::uint32_t clap_id) noexcept {
-    const auto it = std::find_if(reports_.begin(), reports_.end(), [&](const Report& r) { return r.id == clap_id; });
-    return it == reports_.end() ? nullptr : &*it;
+    const auto it = std::find(ids_.begin(), ids_.end(), clap_id);
+    return it == ids_.end() ? nullptr : &reports_[static_cast<std::size_t>(it - ids_.begin())];
+}
+
+std::uint32_t GestureQueue::param_bit(std::uint32_t clap_id) const noexcept {
+    const auto it = std::find(ids_.begin(), ids_.end(), clap_id);
+    return it == ids_.end() ? 0u : 1u << static_cast<unsigned>(it - ids_.begin());
 }
 
 void GestureQueue::keep_to_report(const ParamGestureEvent& e) noexcept {
@@ -91,19 +96,23 @@ std::size_t GestureQueue::take_reports(std::span<ParamGestureEvent> out) noexcep
     auto put = [&](GestureKind kind, std::uint32_t id, double value) {
         if (n < out.size()) out[n++] = ParamGestureEvent{kind, id, value};
     };
-    for (Report& r : reports_) {
-        if (r.begin) put(GestureKind::GestureBegin, r.id, 0.0);
-        if (r.has_value) put(GestureKind::GestureValue, r.id, r.value);
-        if (r.end) put(GestureKind::GestureEnd, r.id, 0.0);
-        r = Report{r.id};
+    for (std::size_t i = 0; i < reports_.size(); ++i) {
+        Report& r = reports_[i];
+        if (r.begin) put(GestureKind::GestureBegin, ids_[i], 0.0);
+        if (r.has_value) put(GestureKind::GestureValue, ids_[i], r.value);
+        if (r.end) put(GestureKind::GestureEnd, ids_[i], 0.0);
+        r = Report{};
     }
     reports_waiting_.store(false, std::memory_order_release);
     return n;
 }
 
-void GestureQueue::host_value_set(std::uint32_t clap_id) noexcept {
-    if (!reports_waiting_.load(std::memory_order_acquire)) return;
-    if (Report* r = report_for(clap_id)) r->has_value = false;
+void GestureQueue::host_value_set(std::uint32_t clap_id) noexcept { host_values_set(param_bit(clap_id)); }
+
+void GestureQueue::host_values_set(std::uint32_t bits) noexcept {
+    if (bits == 0 || !reports_waiting_.load(std::memory_order_acquire)) return;
+    for (std::size_t i = 0; i < reports_.size(); ++i)
+        if ((bits & (1u << i)) != 0) reports_[i].has_value = false;
 }
 
 }  // namespace qb

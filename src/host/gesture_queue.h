@@ -42,7 +42,7 @@ class GestureQueue {
     // The most events one take_reports hands out: a begin, a value and an end
     // for every parameter.
     static constexpr std::size_t REPORTS_PER_PARAM = 3;
-    static constexpr std::size_t MAX_PARAMS = 16;
+    static constexpr std::size_t MAX_PARAMS = 32;  // one bit each in param_bit
     static constexpr std::size_t MAX_REPORTS = MAX_PARAMS * REPORTS_PER_PARAM;
 
     explicit GestureQueue(std::size_t capacity = GESTURE_QUEUE_LEN) : queue_(capacity), times_(queue_.capacity() + 1) {}
@@ -99,12 +99,16 @@ class GestureQueue {
     // The host set this parameter itself: an applied editor value that it has
     // not heard of is overtaken and is not reported.
     void host_value_set(std::uint32_t clap_id) noexcept;
+    // The same for a set of parameters, one bit each by param_bit.
+    void host_values_set(std::uint32_t bits) noexcept;
+
+    // Any thread: the bit of a tracked parameter, 0 for another id.
+    std::uint32_t param_bit(std::uint32_t clap_id) const noexcept;
 
     std::size_t capacity() const { return queue_.capacity(); }
 
   private:
     struct Report {
-        std::uint32_t id = 0;
         bool begin = false;
         bool has_value = false;
         bool end = false;
@@ -136,7 +140,9 @@ class GestureQueue {
     std::atomic<std::uint64_t> pushed_{0};
     std::atomic<std::uint64_t> taken_{0};
 
-    // Under the plug-in lock.
+    // The tracked ids, fixed once made.
+    std::vector<std::uint32_t> ids_;
+    // Under the plug-in lock, one for each id.
     std::vector<Report> reports_;
     std::atomic<bool> reports_waiting_{false};
     // Gestures begun and not yet ended among the events taken so far.

@@ -73,18 +73,21 @@ void report_kept(ClapWrapper& w, const clap_input_events_t* in, const clap_outpu
                  std::uint32_t time) noexcept {
     GestureQueue& queue = w.queues.gesture_queue;
     if (!usable(out) || !queue.has_reports()) return;
+    // The host's list is read before the lock is taken: it is the host's code.
+    std::uint32_t set_by_host = 0;
+    if (in != nullptr && in->size != nullptr && in->get != nullptr) {
+        const std::uint32_t count = in->size(in);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const clap_event_header_t* e = in->get(in, i);
+            if (e != nullptr && is_host_value(*e))
+                set_by_host |= queue.param_bit(reinterpret_cast<const clap_event_param_value_t*>(e)->param_id);
+        }
+    }
     std::array<ParamGestureEvent, GestureQueue::MAX_REPORTS> kept;
     std::size_t n = 0;
     {
         std::lock_guard<std::mutex> lock(w.plugin_lock);
-        if (in != nullptr && in->size != nullptr && in->get != nullptr) {
-            const std::uint32_t count = in->size(in);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const clap_event_header_t* e = in->get(in, i);
-                if (e != nullptr && is_host_value(*e))
-                    queue.host_value_set(reinterpret_cast<const clap_event_param_value_t*>(e)->param_id);
-            }
-        }
+        queue.host_values_set(set_by_host);
         n = queue.take_reports(kept);
     }
     for (std::size_t i = 0; i < n; ++i) push_to_host(out, kept[i], time);

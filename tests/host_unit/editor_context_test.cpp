@@ -360,4 +360,61 @@ TEST(EditorOnDestroy, DestroyClosesAnOpenEditorAndFreesTheInstance) {
     }
 }
 
+// A host hides the editor during a drag: the window hears no release, so the
+// gesture ends at once rather than leaving the parameter touched until the
+// next show. A host that closes the editor right after a gesture and never
+// flushes finds the change applied when gui.destroy returns; it still hears
+// of it, whole, at its next flush.
+TEST(EditorOnHideAndDestroy, HidingEndsTheOpenGestureAndClosingAppliesWhatWasQueued) {
+    ResizeHost host;
+    std::shared_ptr<ClapWrapper> wrapper = ClapWrapper::create(&host.host);
+    const clap_plugin_t* plugin = wrapper->clap();
+    ASSERT_TRUE(plugin->init(plugin));
+    const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    DownTunerParams& p = *wrapper->params;
+    const clap_id mix = wrapper->ids.clap_id_by_text_id.at("mix");
+    const clap_id engaged = wrapper->ids.clap_id_by_text_id.at("engaged");
+    bool closed = false;
+    auto context = std::make_shared<HostEditorContext>(wrapper);
+    {
+        std::lock_guard lock(wrapper->editor_link.editor_window_lock);
+        wrapper->editor_link.editor_window = std::make_shared<HeldWindow>(context, &closed);
+        wrapper->editor_link.editor_context = context;
+    }
+
+    context->begin_gesture(p.mix);
+    context->set_normalized(p.mix, 0.5f);
+    ASSERT_TRUE(gui->hide(plugin));
+    std::vector<std::pair<GestureKind, clap_id>> queued;
+    while (const auto e = wrapper->queues.gesture_queue.pop()) queued.emplace_back(e->kind, e->param_id);
+    EXPECT_EQ(queued,
+              (std::vector<std::pair<GestureKind, clap_id>>{
+                  {GestureKind::GestureBegin, mix}, {GestureKind::GestureValue, mix}, {GestureKind::GestureEnd, mix}}));
+    context->end_gesture(p.mix);  // the control's own end, at the next frame
+    EXPECT_FALSE(wrapper->queues.gesture_queue.pop()) << "ended once";
+
+    context->begin_gesture(p.engaged);
+    context->set_normalized(p.engaged, 0.0f);
+    context->end_gesture(p.engaged);
+    context.reset();
+    gui->destroy(plugin);
+    EXPECT_TRUE(closed);
+    double value = -1.0;
+    ASSERT_TRUE(params->get_value(plugin, engaged, &value));
+    EXPECT_EQ(value, 0.0);
+
+    struct Sink {
+        std::vector<std::uint16_t> types;
+        clap_output_events_t list{this, [](const clap_output_events_t* l, const clap_event_header_t* e) {
+                                      static_cast<Sink*>(l->ctx)->types.push_back(e->type);
+                                      return true;
+                                  }};
+    } sink;
+    params->flush(plugin, nullptr, &sink.list);
+    EXPECT_EQ(sink.types, (std::vector<std::uint16_t>{CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
+                                                      CLAP_EVENT_PARAM_GESTURE_END}));
+    plugin->destroy(plugin);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -116,6 +117,35 @@ FloatParamConfig smoothed_half() {
     config.smoothing_ms = 20.0f;
     config.default_value = 0.5f;
     return config;
+}
+
+// Two writers at once (a state load beside the host's events): whatever the
+// interleaving, the smoother ends aimed at the value every reader sees.
+TEST(Params, TwoWritersLeaveTheValueAndTheSmoothersTargetAgreeing) {
+    FloatParameter f(smoothed_half());
+    f.set_sample_rate(48000.0f);
+    constexpr int ROUNDS = 20000;
+    std::atomic<int> go{0};
+    std::atomic<int> done{0};
+    auto writer = [&](float mine) {
+        for (int round = 1; round <= ROUNDS; ++round) {
+            while (go.load(std::memory_order_acquire) < round) {
+            }
+            f.set_value(mine + static_cast<float>(round % 7) / 100.0f);
+            done.fetch_add(1, std::memory_order_acq_rel);
+        }
+    };
+    std::thread a(writer, 0.1f), b(writer, 0.6f);
+    int disagreements = 0;
+    for (int round = 1; round <= ROUNDS; ++round) {
+        go.store(round, std::memory_order_release);
+        while (done.load(std::memory_order_acquire) < 2 * round) {
+        }
+        if (f.smoother().target() != f.value()) ++disagreements;
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(disagreements, 0);
 }
 
 // The offset rides on whatever sets the value later; the value underneath

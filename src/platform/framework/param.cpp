@@ -101,7 +101,11 @@ void FloatParameter::retarget() {
     for (;;) {
         smoother_.set_target(target);
         // Orders the aim before the second look for both writers at once.
+        // ThreadSanitizer does not model fences (GCC refuses them under it);
+        // its builds check the atomics alone.
+#if !defined(__SANITIZE_THREAD__)
         std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
         const float now = this->value();
         if (now == target) return;
         target = now;
