@@ -12,7 +12,8 @@ namespace qb::window {
 
 class OffscreenWindow final : public fw::OffscreenEditorWindow {
   public:
-    // Empty, with one log line, when no OpenGL 3.2 core context can be made.
+    // Empty, with one log line, when a library is missing or no OpenGL 3.2
+    // core context can be made.
     static std::unique_ptr<OffscreenWindow> open(std::uint32_t width, std::uint32_t height,
                                                  std::unique_ptr<WindowClient> client);
     ~OffscreenWindow() override;

@@ -178,6 +178,10 @@ X11Window::X11Window(std::unique_ptr<WindowClient> client, std::uint32_t width, 
 
 X11Window::~X11Window() { close(); }
 
+// Xlib first: libGL needs it too, and a missing Xlib is logged once, not
+// again as libGL's failure.
+bool X11Window::libraries_loaded() noexcept { return load_xlib() && gl::load_opengl(gl::ContextApi::Glx); }
+
 void X11Window::Impl::disconnect(unsigned long window) {
     if (!display) return;
     if (context) {
@@ -216,7 +220,8 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
         return std::unique_ptr<X11Window>();
     };
     if (!loop || width == 0 || height == 0) return fail("no host event loop");
-    if (!load_xlib() || !gl::load_opengl()) return fail("the system's X11 or OpenGL library cannot be loaded");
+    // A missing library has had its line.
+    if (!libraries_loaded()) return nullptr;
     Impl& d = *pending.impl;
 
     d.display = XOpenDisplay(nullptr);
