@@ -53,6 +53,7 @@ extern "C" {
     X(glGenRenderbuffers) \
     X(glGenTextures) \
     X(glGenVertexArrays) \
+    X(glGetError) \
     X(glGetProgramiv) \
     X(glGetShaderInfoLog) \
     X(glGetShaderiv) \

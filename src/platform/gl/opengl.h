@@ -55,6 +55,7 @@
 #define epoxy_glGenRenderbuffers (*qb_epoxy_glGenRenderbuffers)
 #define epoxy_glGenTextures (*qb_epoxy_glGenTextures)
 #define epoxy_glGenVertexArrays (*qb_epoxy_glGenVertexArrays)
+#define epoxy_glGetError (*qb_epoxy_glGetError)
 #define epoxy_glGetProgramiv (*qb_epoxy_glGetProgramiv)
 #define epoxy_glGetShaderInfoLog (*qb_epoxy_glGetShaderInfoLog)
 #define epoxy_glGetShaderiv (*qb_epoxy_glGetShaderiv)

@@ -166,6 +166,7 @@ void OffscreenWindow::frame(std::span<const fw::InputEvent> input, double time) 
         glFinish();
     }
     last_drawn_ = out.drawn;
+    last_failed_ = out.failed;
     cursor_ = out.cursor;
     for (std::string& url : out.urls) urls_.push_back(std::move(url));
 }

@@ -530,13 +530,15 @@ void X11Window::on_timer(std::uint32_t timer_id) {
     if (d.exposed && !d.copy_sub_buffer) runner_.invalidate();
     const bool draws = runner_.plan(now) != FrameRunner::Drawn::Nothing;
     FrameRunner::Output out;
-    if (draws || (d.exposed && d.drawn)) {
+    // A window that stopped drawing shows the background the X server paints.
+    if (draws || (d.exposed && d.drawn && !runner_.stopped())) {
         // Only then the GL context: making it current costs the host's thread
         // round trips to the X server.
         GlxCurrent current(d.display, window_, d.context);
         if (!current.ok()) return;
         out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
-        present(out);
+        // A frame that failed is not shown; the next draws whole, exposed or not.
+        if (!out.failed) present(out);
     } else {
         out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
     }
