@@ -10,7 +10,9 @@
 
 #include "host/offscreen_editor.h"
 #include "host/test_host.h"
+#include "support/xvfb.h"
 
+using namespace qb;
 using namespace qb::testhost;
 
 int main(int argc, char** argv) {
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
         clap_window_t parent{};
         parent.api = CLAP_WINDOW_API_X11;
         parent.x11 = std::stoul(argv[2]);
+        testsupport::keep_software_driver_loaded();
         window = gui->set_parent(p.get(), &parent);
         // Frames drawn: the renderer's libraries are in use, not only loaded.
         for (int i = 0; window && i < 3; ++i) p.tick();
