@@ -212,7 +212,7 @@ int prepare_fonts_in_this_process() {
 int start_renderer_in_this_process() {
     prepare_process();
     const auto t0 = Clock::now();
-    if (!qb::gl::load_opengl()) return 1;
+    if (!qb::gl::load_opengl(qb::gl::ContextApi::Egl)) return 1;
     EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API)) return 1;
     const EGLint config_attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};

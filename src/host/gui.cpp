@@ -64,8 +64,17 @@ std::optional<fw::ParentHandle> parent_handle(const clap_window_t& window) {
     return std::nullopt;
 }
 
+// Only an editor that can open here: a host told yes creates it and embeds
+// it, and must not find out then that a system library is missing.
+bool editor_can_open(ClapWrapper& w) {
+    const std::shared_ptr<fw::Editor> editor = editor_of(w);
+    return editor && editor->can_open(fw::ParentKind::X11Window);
+}
+
 bool CLAP_ABI gui_is_api_supported(const clap_plugin_t* plugin, const char* api, bool is_floating) noexcept {
-    return ClapWrapper::from(plugin) && is_editor_api(api) && !is_floating;
+    ClapWrapper* w = ClapWrapper::from(plugin);
+    if (!w || !is_editor_api(api) || is_floating) return false;
+    return guarded(false, [&] { return editor_can_open(*w); });
 }
 
 bool CLAP_ABI gui_get_preferred_api(const clap_plugin_t* plugin, const char** api, bool* is_floating) noexcept {
@@ -77,13 +86,14 @@ bool CLAP_ABI gui_get_preferred_api(const clap_plugin_t* plugin, const char** ap
 
 // The window opens in set_parent; what its first opening would wait for
 // starts here, in the background. A host without timer and descriptor
-// services (or a build without the editor) gets false.
+// services (or a build without the editor, or a system without its
+// libraries) gets false.
 bool CLAP_ABI gui_create(const clap_plugin_t* plugin, const char* api, bool is_floating) noexcept {
     ClapWrapper* w = ClapWrapper::from(plugin);
     if (!w || !is_editor_api(api) || is_floating) return false;
     return guarded(false, [&] {
         const std::shared_ptr<fw::Editor> editor = editor_of(*w);
-        if (!editor || !find_host_services(*w)) return false;
+        if (!editor_can_open(*w) || !find_host_services(*w)) return false;
         {
             std::lock_guard<std::mutex> lock(w->editor_link.editor_window_lock);
             if (w->editor_link.editor_window != nullptr || w->editor_link.opening) return false;

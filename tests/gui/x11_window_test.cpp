@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/gl/opengl.h"
 #include "platform/window/egl_offscreen.h"
 #include "platform/window/url_opener.h"
 #include "platform/window/x11_window.h"
@@ -283,6 +284,44 @@ TEST_F(X11Window, ShowsOnlyWhatChangedAndWhatAnExposureLost) {
         EXPECT_EQ(strip->wholes, swapping ? 3 : 1);
         EXPECT_EQ(strip->regions, swapping ? 0 : 1);
         EXPECT_TRUE(capture(kids[0]) == moved);
+    }
+}
+
+// One colour over the whole window; a frame the test marks also makes an
+// OpenGL call that fails.
+struct Fill final : window::WindowClient {
+    gui::Colour colour = gui::Colour::rgb(232, 23, 58);
+    bool fail = false;
+    void build(gui::Context&) override {}
+    void frame(gui::Context& c) override {
+        c.layer_painter().rect_filled(gui::Rect{{0, 0}, c.screen_size()}, 0, colour);
+        if (fail) glBindTexture(0x1234, 0);
+    }
+};
+
+// A frame whose drawing raised an OpenGL error may hold anything: the screen
+// keeps the last good frame until the next one draws without an error.
+TEST_F(X11Window, AFrameWhoseDrawingFailedIsNotShown) {
+    for (const bool swapping : {false, true}) {
+        SCOPED_TRACE(swapping ? "swapping" : "copying the changed part");
+        auto loop = std::make_shared<FakeLoop>();
+        auto* fill = new Fill;
+        auto win = window::X11Window::open(parent, 720, 424, std::unique_ptr<Fill>(fill), loop);
+        ASSERT_TRUE(win);
+        if (swapping) win->present_by_swapping();
+        const auto kids = children(parent);
+        ASSERT_EQ(kids.size(), 1u);
+        auto shown = [&] {
+            win->on_timer(loop->timers[0]);
+            XSync(display, False);
+            return testsupport::pixel_at(capture(kids[0]), 720, 360, 212);
+        };
+        EXPECT_EQ(shown(), (Rgba{232, 23, 58, 255}));
+        fill->colour = gui::Colour::rgb(25, 211, 240);
+        fill->fail = true;
+        EXPECT_EQ(shown(), (Rgba{232, 23, 58, 255}));
+        fill->fail = false;
+        EXPECT_EQ(shown(), (Rgba{25, 211, 240, 255}));
     }
 }
 

@@ -23,6 +23,20 @@ extern char** environ;
 
 namespace qb::testsupport {
 
+// Loads Mesa's software driver for good (see above); for any program whose GL
+// clients draw through it under the leak checker.
+inline void keep_software_driver_loaded() {
+    std::string folders = "/usr/lib/x86_64-linux-gnu/dri:/usr/lib64/dri:/usr/lib/dri";
+    if (const char* env = std::getenv("LIBGL_DRIVERS_PATH")) folders = std::string(env) + ":" + folders;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string path = folders.substr(start, end - start) + "/swrast_dri.so";
+        if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return;
+        start = end + 1;
+    }
+}
+
 class Xvfb {
   public:
     // The one server of the test program; empty display when Xvfb is missing
@@ -73,17 +87,6 @@ class Xvfb {
         keep_software_driver_loaded();
     }
 
-    static void keep_software_driver_loaded() {
-        std::string folders = "/usr/lib/x86_64-linux-gnu/dri:/usr/lib64/dri:/usr/lib/dri";
-        if (const char* env = std::getenv("LIBGL_DRIVERS_PATH")) folders = std::string(env) + ":" + folders;
-        std::size_t start = 0;
-        while (start <= folders.size()) {
-            const std::size_t end = std::min(folders.find(':', start), folders.size());
-            const std::string path = folders.substr(start, end - start) + "/swrast_dri.so";
-            if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return;
-            start = end + 1;
-        }
-    }
     ~Xvfb() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);

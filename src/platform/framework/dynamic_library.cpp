@@ -6,20 +6,30 @@
 
 namespace qb::fw {
 
-DynamicLibrary::DynamicLibrary(const char* soname, std::string_view area, std::string_view consequence) noexcept {
+DynamicLibrary::DynamicLibrary(const char* soname, std::string_view area, std::string_view consequence) noexcept
+    : DynamicLibrary({soname}, area, consequence) {}
+
+DynamicLibrary::DynamicLibrary(std::initializer_list<const char*> sonames, std::string_view area,
+                               std::string_view consequence) noexcept {
     try {
-        soname_ = soname;
         area_ = area;
         consequence_ = consequence;
+        std::string failures;
+        for (const char* soname : sonames) {
+            // RTLD_LOCAL keeps its symbols out of the host's way; the handle
+            // is never closed, and RTLD_NODELETE says so to anyone else who
+            // opens it.
+            handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            if (handle_) {
+                soname_ = soname;
+                return;
+            }
+            const char* error = dlerror();
+            if (!failures.empty()) failures += " or ";
+            failures += std::string(soname) + " (" + (error ? error : "unknown error") + ")";
+        }
+        report("cannot load " + failures);
     } catch (...) {
-        return;
-    }
-    // RTLD_LOCAL keeps its symbols out of the host's way; the handle is never
-    // closed, and RTLD_NODELETE says so to anyone else who opens it.
-    handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!handle_) {
-        const char* error = dlerror();
-        report(std::string("cannot load ") + soname + " (" + (error ? error : "unknown error") + ")");
     }
 }
 

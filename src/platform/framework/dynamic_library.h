@@ -4,6 +4,7 @@
 // every library a plug-in links into its own process. Once opened, a library
 // stays loaded for the rest of the process, so nothing that still points into
 // it (a function pointer kept, a thread it started) can outlive it.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ class DynamicLibrary {
     // Opens the library by its file name. On failure one line goes to the log
     // ("<area>: cannot load <name> (<reason>); <consequence>").
     DynamicLibrary(const char* soname, std::string_view area, std::string_view consequence) noexcept;
+    // Opens the first of several names that opens, where any of them serves;
+    // when none does, one line names each with its reason.
+    DynamicLibrary(std::initializer_list<const char*> sonames, std::string_view area,
+                   std::string_view consequence) noexcept;
 
     // Sets the slot to the symbol's address, or to null; the first missing
     // symbol is logged as the library's failure.

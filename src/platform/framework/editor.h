@@ -70,6 +70,8 @@ class Editor {
     // Logical pixels.
     virtual std::pair<std::uint32_t, std::uint32_t> size() const = 0;
     virtual std::optional<float> scale() const = 0;
+    // Whether windows of that kind can open in this process: the platform's,
+    // with the system libraries they need loaded (trying costs the first call).
     virtual bool can_open(ParentKind kind) const = 0;
     // The host means to show the editor soon: work that would delay the first
     // opening may start now, in the background. Never needed for an opening.

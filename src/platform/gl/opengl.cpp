@@ -53,6 +53,7 @@ extern "C" {
     X(glGenRenderbuffers) \
     X(glGenTextures) \
     X(glGenVertexArrays) \
+    X(glGetError) \
     X(glGetProgramiv) \
     X(glGetShaderInfoLog) \
     X(glGetShaderiv) \
@@ -108,8 +109,9 @@ QB_EPOXY_FUNCTIONS(QB_DEFINE)
 }
 
 namespace qb::gl {
+namespace {
 
-bool load_opengl() noexcept {
+bool load_epoxy() {
     static const bool loaded = [] {
         fw::DynamicLibrary epoxy("libepoxy.so.0", "editor", "no window can open");
 #define QB_LOAD(name) epoxy.resolve(qb_epoxy_##name, "epoxy_" #name);
@@ -118,6 +120,40 @@ bool load_opengl() noexcept {
         return epoxy.complete();
     }();
     return loaded;
+}
+
+// libepoxy opens the system's GL libraries itself, by these names, at the
+// first call that needs one, and aborts the process, host and all, when none
+// of a kind opens: desktop OpenGL's own functions from libGL.so.1 or else
+// libOpenGL.so.0, GLX from libGLX.so.1 or else libGL.so.1, EGL from
+// libEGL.so.1. Opened here first by the same names and never closed, they are
+// found already loaded when libepoxy asks; a kind that does not open here
+// keeps the window from opening instead. libGL.so.1 comes first in each list
+// because it serves both GLX and desktop OpenGL.
+bool load_desktop_gl() {
+    static const bool loaded =
+        fw::DynamicLibrary({"libGL.so.1", "libOpenGL.so.0"}, "editor", "no window can open").complete();
+    return loaded;
+}
+
+bool load_glx() {
+    static const bool loaded =
+        fw::DynamicLibrary({"libGL.so.1", "libGLX.so.1"}, "editor", "no window can open").complete();
+    return loaded;
+}
+
+bool load_egl() {
+    static const bool loaded = fw::DynamicLibrary("libEGL.so.1", "editor", "no offscreen window can open").complete();
+    return loaded;
+}
+
+}  // namespace
+
+// The first library missing stops the loading: the system's GL libraries
+// depend on one another, and one missing would otherwise be logged once for
+// each library that needs it.
+bool load_opengl(ContextApi api) noexcept {
+    return load_epoxy() && load_desktop_gl() && (api == ContextApi::Glx ? load_glx() : load_egl());
 }
 
 }  // namespace qb::gl

@@ -55,6 +55,7 @@
 #define epoxy_glGenRenderbuffers (*qb_epoxy_glGenRenderbuffers)
 #define epoxy_glGenTextures (*qb_epoxy_glGenTextures)
 #define epoxy_glGenVertexArrays (*qb_epoxy_glGenVertexArrays)
+#define epoxy_glGetError (*qb_epoxy_glGetError)
 #define epoxy_glGetProgramiv (*qb_epoxy_glGetProgramiv)
 #define epoxy_glGetShaderInfoLog (*qb_epoxy_glGetShaderInfoLog)
 #define epoxy_glGetShaderiv (*qb_epoxy_glGetShaderiv)
@@ -108,12 +109,19 @@
 #include <epoxy/gl.h>
 #pragma GCC diagnostic pop
 
+#include <cstdint>
+
 namespace qb::gl {
 
-// Loads libepoxy once per process and fills the pointers; false, with one
-// line in the log, when it or one of the functions is missing. The library
-// stays loaded for the rest of the process. Before any OpenGL, GLX or EGL
-// call; any thread.
-bool load_opengl() noexcept;
+// How a context is made: through GLX for a window on an X display, through
+// EGL for one without a screen.
+enum class ContextApi : std::uint8_t { Glx, Egl };
+
+// Loads libepoxy and the system libraries it will open for contexts made
+// through that interface, and fills the pointers; false when one of them or
+// one of the functions is missing, with one line in the log for the first
+// missing. Each library is tried once per process and stays loaded. Before
+// any OpenGL, GLX or EGL call; any thread.
+bool load_opengl(ContextApi api) noexcept;
 
 }  // namespace qb::gl

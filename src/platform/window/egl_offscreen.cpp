@@ -89,7 +89,8 @@ std::unique_ptr<OffscreenWindow> OffscreenWindow::open(std::uint32_t width, std:
             if (impl && impl->context != EGL_NO_CONTEXT) eglDestroyContext(impl->display, impl->context);
         }
     } pending;
-    if (!gl::load_opengl()) return fail("the system's OpenGL library cannot be loaded");
+    // A missing library has had its line.
+    if (!gl::load_opengl(gl::ContextApi::Egl)) return nullptr;
     Impl& d = *pending.impl;
     d.display = surfaceless_display();
     // Initialising a display twice is harmless; it is never terminated, since
@@ -165,6 +166,7 @@ void OffscreenWindow::frame(std::span<const fw::InputEvent> input, double time) 
         glFinish();
     }
     last_drawn_ = out.drawn;
+    last_failed_ = out.failed;
     cursor_ = out.cursor;
     for (std::string& url : out.urls) urls_.push_back(std::move(url));
 }

@@ -12,7 +12,8 @@ namespace qb::window {
 
 class OffscreenWindow final : public fw::OffscreenEditorWindow {
   public:
-    // Empty, with one log line, when no OpenGL 3.2 core context can be made.
+    // Empty, with one log line, when a library is missing or no OpenGL 3.2
+    // core context can be made.
     static std::unique_ptr<OffscreenWindow> open(std::uint32_t width, std::uint32_t height,
                                                  std::unique_ptr<WindowClient> client);
     ~OffscreenWindow() override;
@@ -25,8 +26,9 @@ class OffscreenWindow final : public fw::OffscreenEditorWindow {
     std::vector<std::string> take_url_requests() override;
 
     FrameRunner& runner() { return runner_; }
-    // What the last frame call drew.
+    // What the last frame call drew, and whether that drawing failed.
     FrameRunner::Drawn last_drawn() const { return last_drawn_; }
+    bool last_failed() const { return last_failed_; }
 
   private:
     struct Impl;
@@ -40,6 +42,7 @@ class OffscreenWindow final : public fw::OffscreenEditorWindow {
     fw::CursorIcon cursor_ = fw::CursorIcon::Default;
     std::vector<std::string> urls_;
     FrameRunner::Drawn last_drawn_ = FrameRunner::Drawn::Nothing;
+    bool last_failed_ = false;
 };
 
 }  // namespace qb::window

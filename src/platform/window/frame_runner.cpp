@@ -15,6 +15,9 @@ bool FrameRunner::init_gl() {
     painter_ = gl::GlPainter::create();
     invalid_ = true;
     underlay_kept_ = false;
+    // So that the first frame is not blamed for what building the painter
+    // raised.
+    if (painter_) gl_errors_.frame_drawn("building the painter");
     return painter_ != nullptr;
 }
 
@@ -30,6 +33,12 @@ FrameRunner::Drawn FrameRunner::decide(const std::optional<Picture>& picture, do
 }
 
 FrameRunner::Drawn FrameRunner::plan(double time) {
+    if (gl_errors_.stopped()) {
+        // Nothing reads the input any more.
+        pending_.clear();
+        planned_ = Drawn::Nothing;
+        return planned_;
+    }
     if (!built_) {
         client_->build(gui_);
         built_ = true;
@@ -87,9 +96,17 @@ FrameRunner::Output FrameRunner::draw(int framebuffer_width, int framebuffer_hei
         }
     }
     if (out.drawn != Drawn::Nothing) {
-        if (painter_) painter_->paint(gui_, framebuffer_width, framebuffer_height);
         drawn_ = picture_;
         invalid_ = false;
+        if (painter_) {
+            painter_->paint(gui_, framebuffer_width, framebuffer_height);
+            if (!gl_errors_.frame_drawn(out.drawn == Drawn::Whole ? "drawing a whole frame"
+                                                                  : "drawing the live region")) {
+                out.failed = true;
+                invalid_ = true;
+                underlay_kept_ = false;
+            }
+        }
     }
     out.cursor = gui_.cursor();
     out.urls = gui_.take_url_requests();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/framework/editor_input.h"
+#include "platform/gl/error_watch.h"
 #include "platform/gl/gl_painter.h"
 #include "platform/gui/context.h"
 
@@ -79,10 +80,14 @@ class FrameRunner {
         Drawn drawn = Drawn::Nothing;
         // The part of the framebuffer that changed, in logical points.
         gui::Rect damage;
+        // The drawing raised an OpenGL error: what the framebuffer holds is
+        // not to be shown. The next frame draws whole.
+        bool failed = false;
     };
     // The build step on the first call; then what this tick is to draw, from
     // the input queued since the last frame and the client's watch. Needs no
-    // GL context, so a tick with nothing to draw never touches one.
+    // GL context, so a tick with nothing to draw never touches one. Nothing
+    // ever again once the drawing has stopped (see gl::ErrorWatch).
     Drawn plan(double time);
     // With the GL context current unless the plan was to draw nothing: the
     // planned frame, painted into the current framebuffer, which otherwise
@@ -96,12 +101,16 @@ class FrameRunner {
 
     gui::Context& gui() { return gui_; }
     gl::GlPainter* painter() { return painter_.get(); }
+    // The OpenGL errors of the frames drawn with the painter.
+    gl::ErrorWatch& gl_errors() { return gl_errors_; }
+    bool stopped() const { return gl_errors_.stopped(); }
 
   private:
     Drawn decide(const std::optional<Picture>& picture, double time) const;
 
     gui::Context gui_;
     std::unique_ptr<gl::GlPainter> painter_;
+    gl::ErrorWatch gl_errors_;
     std::unique_ptr<WindowClient> client_;
     std::vector<fw::InputEvent> pending_;
     bool built_ = false;

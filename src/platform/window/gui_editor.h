@@ -55,7 +55,9 @@ class GuiEditor final : public fw::Editor {
         return {editor_state_->width(), editor_state_->height()};
     }
     std::optional<float> scale() const override { return scale_; }
-    bool can_open(fw::ParentKind kind) const override { return kind == fw::ParentKind::X11Window; }
+    bool can_open(fw::ParentKind kind) const override {
+        return kind == fw::ParentKind::X11Window && X11Window::libraries_loaded();
+    }
     void prepare_to_open() override {
         if (steps_.prepare) (*steps_.prepare)();
     }

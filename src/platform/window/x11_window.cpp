@@ -178,6 +178,10 @@ X11Window::X11Window(std::unique_ptr<WindowClient> client, std::uint32_t width, 
 
 X11Window::~X11Window() { close(); }
 
+// Xlib first: libGL needs it too, and a missing Xlib is logged once, not
+// again as libGL's failure.
+bool X11Window::libraries_loaded() noexcept { return load_xlib() && gl::load_opengl(gl::ContextApi::Glx); }
+
 void X11Window::Impl::disconnect(unsigned long window) {
     if (!display) return;
     if (context) {
@@ -216,7 +220,8 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
         return std::unique_ptr<X11Window>();
     };
     if (!loop || width == 0 || height == 0) return fail("no host event loop");
-    if (!load_xlib() || !gl::load_opengl()) return fail("the system's X11 or OpenGL library cannot be loaded");
+    // A missing library has had its line.
+    if (!libraries_loaded()) return nullptr;
     Impl& d = *pending.impl;
 
     d.display = XOpenDisplay(nullptr);
@@ -524,13 +529,15 @@ void X11Window::on_timer(std::uint32_t timer_id) {
     if (d.exposed && !d.copy_sub_buffer) runner_.invalidate();
     const bool draws = runner_.plan(now) != FrameRunner::Drawn::Nothing;
     FrameRunner::Output out;
-    if (draws || (d.exposed && d.drawn)) {
+    // A window that stopped drawing shows the background the X server paints.
+    if (draws || (d.exposed && d.drawn && !runner_.stopped())) {
         // Only then the GL context: making it current costs the host's thread
         // round trips to the X server.
         GlxCurrent current(d.display, window_, d.context);
         if (!current.ok()) return;
         out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
-        present(out);
+        // A frame that failed is not shown; the next draws whole, exposed or not.
+        if (!out.failed) present(out);
     } else {
         out = runner_.draw(static_cast<int>(width_), static_cast<int>(height_));
     }

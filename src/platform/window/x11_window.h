@@ -25,9 +25,14 @@ inline constexpr float WHEEL_NOTCH_POINTS = 40.0f;
 
 class X11Window final : public fw::EditorWindow {
   public:
-    // Empty, with one log line, when anything on the way fails: no display,
-    // no GLX 3.2 core, a parent that is gone, or a host that will not run the
-    // timer or watch the descriptor. Nothing is left behind then.
+    // Whether windows can open in this process at all: the X11 and OpenGL
+    // libraries load (see gl::load_opengl). The first missing one is logged,
+    // once per process; any thread.
+    static bool libraries_loaded() noexcept;
+    // Empty, with one log line, when anything on the way fails: a library
+    // missing, no display, no GLX 3.2 core, a parent that is gone, or a host
+    // that will not run the timer or watch the descriptor. Nothing is left
+    // behind then.
     static std::unique_ptr<X11Window> open(std::uint64_t parent, std::uint32_t width, std::uint32_t height,
                                            std::unique_ptr<WindowClient> client,
                                            std::shared_ptr<fw::HostEventLoop> loop);
