@@ -27,11 +27,8 @@ if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 # A new build folder gets Ninja; one made earlier keeps its generator. Each
-# folder's sources are compiled merged, a few at a time: most of what a file
-# costs is parsing the headers it shares with its neighbours (the test
-# framework's, the standard library's), so this is most of what three builds
-# of the tree cost saved, and it keeps every file free of names that clash
-# with a neighbour's.
+# folder's sources are compiled merged, as in a user's build (the project's
+# default; named here for a build folder configured before it was).
 configure() {
   local dir="$1"
   shift
