@@ -27,11 +27,8 @@ if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 # A new build folder gets Ninja; one made earlier keeps its generator. Each
-# folder's sources are compiled merged, a few at a time: most of what a file
-# costs is parsing the headers it shares with its neighbours (the test
-# framework's, the standard library's), so this is most of what three builds
-# of the tree cost saved, and it keeps every file free of names that clash
-# with a neighbour's.
+# folder's sources are compiled merged, as in a user's build (the project's
+# default; named here for a build folder configured before it was).
 configure() {
   local dir="$1"
   shift
@@ -40,12 +37,40 @@ configure() {
   cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DQB_WERROR=ON -DCMAKE_UNITY_BUILD=ON "$@"
 }
 
+# ctest counts a skipped test as passed and does not say why it skipped, so
+# after each run the count and the reasons are read from the run's log. A test
+# skips only for what this machine lacks or forbids; under CI (CI=true) what
+# install-deps.sh installs fails the test instead (tests/support/prerequisite.h).
+run_tests() {
+  local dir="$1"
+  shift
+  local rc=0
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" || rc=$?
+  awk '
+    $1 ~ /^[0-9]+\/[0-9]+$/ && $2 == "Test:" { name = $3; reason = ""; after_skip = 0; next }
+    after_skip { reason = /^\[  SKIPPED \]/ ? "no reason given" : $0; after_skip = 0 }
+    /: Skipped$/ { after_skip = 1 }
+    /^Skip regular expression found in output/ {
+      if (!(reason in count)) order[++reasons] = reason
+      count[reason]++
+      listed = listed "  " name ": " reason "\n"
+      total++
+    }
+    END {
+      line = "skipped: " (total + 0)
+      for (i = 1; i <= reasons; i++) line = line (i == 1 ? " (" : "; ") order[i] ": " count[order[i]]
+      print line (reasons ? ")" : "")
+      printf "%s", listed
+    }' "$dir/Testing/Temporary/LastTest.log"
+  return "$rc"
+}
+
 # Everything, the benchmarks and tools too, at the optimisation users get:
 # the optimiser's extra analysis is where new warnings appear. No debug
 # information: a failure here is found again in the sanitizer build below.
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+run_tests build
 
 # The sanitizers watch the tests and the plug-in; the benchmarks and tools
 # they do not run are left out, and line tables are all their reports use.
@@ -60,7 +85,7 @@ cmake --build build-asan -j"$jobs"
 # arguments); without tracking __tls_get_addr it leaves that memory alone and
 # still scans every stack, static TLS block and global.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  run_tests build-asan
 
 # ThreadSanitizer needs a build of its own; only the plug-in and the host test
 # programs are built, and only their tests run.
@@ -68,4 +93,4 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWIT
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DQB_TSAN=ON -DQB_BUILD_BENCH=OFF -DQB_BUILD_TOOLS=OFF
 cmake --build build-tsan -j"$jobs" --target test_host test_host_unit test_host_editor
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L '^test_host(_unit|_editor)?$'
+  run_tests build-tsan -L '^test_host(_unit|_editor)?$'

@@ -89,7 +89,7 @@ struct Button final : window::WindowClient {
 class X11Window : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (testsupport::Xvfb::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        QB_REQUIRE_PREREQ(!testsupport::Xvfb::display().empty(), "Xvfb is not available");
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         parent = make_parent();
@@ -420,9 +420,9 @@ class X11Keyboard : public X11Window {
   protected:
     void SetUp() override {
         X11Window::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         int ev = 0, err = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display, &ev, &err, &major, &minor)) GTEST_SKIP() << "no XTest";
+        QB_REQUIRE_PREREQ(XTestQueryExtension(display, &ev, &err, &major, &minor), "no XTest");
         XSelectInput(display, parent, KeyPressMask);
         auto client = std::make_unique<Button>();
         button = client.get();

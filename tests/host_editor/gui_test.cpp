@@ -214,7 +214,7 @@ class GuiWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         testsupport::keep_update_check_offline();
-        if (testsupport::Xvfb::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        QB_REQUIRE_PREREQ(!testsupport::Xvfb::display().empty(), "Xvfb is not available");
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 720, 424, 0, 0, 0);

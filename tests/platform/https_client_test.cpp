@@ -165,7 +165,7 @@ TEST(HttpsClientNameLookup, TheTimeLimitCoversALookupThatIsNeverAnswered) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, FAR_SOONER_THAN_THE_RESOLVER);
         EXPECT_TRUE(names.wait_for_query(0ms)) << "the lookup went to the silent server";
     });
-    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    QB_SKIP_UNLESS_PERMITTED(passed, "this system does not let a test make a network namespace");
     EXPECT_TRUE(*passed);
 }
 
@@ -186,7 +186,7 @@ TEST(HttpsClientNameLookup, ARaisedStopEndsALookupThatIsNeverAnswered) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, FAR_SOONER_THAN_THE_RESOLVER);
         stopper.join();
     });
-    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    QB_SKIP_UNLESS_PERMITTED(passed, "this system does not let a test make a network namespace");
     EXPECT_TRUE(*passed);
 }
 

@@ -160,7 +160,7 @@ TEST(PluginUnload, DeinitEndsACheckStuckInANameLookupAndTheLibraryGoes) {
         EXPECT_FALSE(loaded(lib.path));
         EXPECT_FALSE(mapped(lib.path));
     });
-    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    QB_SKIP_UNLESS_PERMITTED(passed, "this system does not let a test make a network namespace");
     EXPECT_TRUE(*passed);
 }
 

@@ -3,7 +3,8 @@
 // process knows: for showing that a name lookup holds neither a transfer past
 // its time limit nor whoever stops it. It takes network and mount namespaces
 // of the process's own, so it lives in a child process; where the system does
-// not let a process make them, the tests that need it skip.
+// not let a process make them, the tests that need it skip, under CI too
+// (support/prerequisite.h).
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -27,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "support/prerequisite.h"
 #include "support/temp_dir.h"
 
 namespace qb::test {

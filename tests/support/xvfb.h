@@ -1,7 +1,8 @@
 #pragma once
 // A private X server for tests: Xvfb started on a free display (it picks one
 // and tells it through -displayfd), DISPLAY pointed at it, and the server
-// stopped by its process id when the test program ends.
+// stopped by its process id when the test program ends. The install script
+// provides it: a test that needs it requires it (support/prerequisite.h).
 //
 // GL clients of Xvfb draw through Mesa's software driver, which Mesa unloads
 // when the last display that used it closes. LeakSanitizer then no longer
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+
+#include "support/prerequisite.h"
 
 extern char** environ;
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/prerequisite.h"
+
 using namespace qb::svg;
 
 namespace {
@@ -193,7 +195,7 @@ TEST(SvgRender, LogoMatchesAnIndependentRenderer) {
     ASSERT_TRUE(ours.has_value());
     render(*d, Transform{s, s, 0, 0}, *ours);
 
-    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert not installed";
+    QB_REQUIRE_PREREQ(std::system("command -v rsvg-convert >/dev/null 2>&1") == 0, "rsvg-convert not installed");
     const std::string png = ::testing::TempDir() + "/qb_logo_oracle.png";
     const std::string cmd = "rsvg-convert -w 640 '" + logo_path + "' -o '" + png + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

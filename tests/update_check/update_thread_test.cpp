@@ -99,7 +99,7 @@ TEST(UpdateThread, UnloadEndsACheckStuckInANameLookup) {
         EXPECT_LT(Clock::now() - start, UPDATE_STOP_WAIT) << "the lookup was left behind, not waited out";
         EXPECT_EQ(latest_update(), std::nullopt);
     });
-    if (!passed) GTEST_SKIP() << "this system does not let a test make a network namespace";
+    QB_SKIP_UNLESS_PERMITTED(passed, "this system does not let a test make a network namespace");
     EXPECT_TRUE(*passed);
 }
 
