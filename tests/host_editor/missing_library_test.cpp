@@ -27,7 +27,7 @@ std::vector<std::string> lines_of(const std::string& path) {
 
 TEST(GuiLibraries, AMissingLibraryMakesTheEditorUnavailableWithOneLogLine) {
     testsupport::keep_update_check_offline();
-    if (testsupport::Xvfb::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    QB_REQUIRE_PREREQ(!testsupport::Xvfb::display().empty(), "Xvfb is not available");
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 720, 424, 0, 0, 0);

@@ -217,13 +217,15 @@ TEST(EditorResize, AHostWithoutItsGuiExtensionIsNotAsked) {
     wrapper->clap()->destroy(wrapper->clap());
 }
 
-// An editor object that records the notifications it gets.
+// An editor object that records the notifications it gets; it opens no
+// window, though it may say that it could (its libraries are there).
 struct RecordingEditor final : fw::Editor {
     std::vector<std::string>* log;
-    explicit RecordingEditor(std::vector<std::string>* l) : log(l) {}
+    bool libraries = false;
+    explicit RecordingEditor(std::vector<std::string>* l, bool could_open = false) : log(l), libraries(could_open) {}
     std::pair<std::uint32_t, std::uint32_t> size() const override { return {720, 424}; }
     std::optional<float> scale() const override { return std::nullopt; }
-    bool can_open(fw::ParentKind) const override { return false; }
+    bool can_open(fw::ParentKind) const override { return libraries; }
     std::unique_ptr<fw::EditorWindow> open(const fw::ParentHandle&, std::shared_ptr<fw::EditorContext>,
                                            std::shared_ptr<fw::HostEventLoop>) override {
         return nullptr;
@@ -272,11 +274,13 @@ TEST(EditorOnGuiCreate, TheEditorPreparesOnlyWhenTheAnswerIsYes) {
     struct Case {
         const char* what;
         bool services, floating, window_open, answer;
+        bool libraries = true;
     };
     const Case cases[] = {{"an embedded window", true, false, false, true},
                           {"a floating window", true, true, false, false},
                           {"a window is open already", true, false, true, false},
-                          {"a host without the timer and descriptor services", false, false, false, false}};
+                          {"a host without the timer and descriptor services", false, false, false, false},
+                          {"a system without the editor's libraries", true, false, false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResizeHost host;
@@ -287,7 +291,7 @@ TEST(EditorOnGuiCreate, TheEditorPreparesOnlyWhenTheAnswerIsYes) {
         std::vector<std::string> log;
         {
             std::lock_guard lock(wrapper->editor_link.editor_lock);
-            wrapper->editor_link.editor = std::make_shared<RecordingEditor>(&log);
+            wrapper->editor_link.editor = std::make_shared<RecordingEditor>(&log, c.libraries);
         }
         static int window;
         if (c.window_open) {
