@@ -16,7 +16,9 @@ namespace qb {
 // spent on single partials rather than on an envelope. That band is held
 // within a limit of the plain signal's high band (correction_limiter.h),
 // since at onsets, where the whitening and the recolouring disagree, the
-// recolouring alone can lift it many times over.
+// recolouring alone can lift it many times over. The whole output is held
+// within a limit of the plain shifted signal's as well, since the
+// crossover's sum alone shifts the phases of a bright attack.
 //
 // Each channel's arithmetic is its own; running the channels in lanes only
 // shares the instructions. Nothing a channel computes here depends on the
@@ -87,6 +89,8 @@ inline void restart_band_states(ChannelFormantState& st, std::size_t lane) {
     }
     st.band_levels[lane] = 0.0f;
     st.band_levels[lane + 2] = 0.0f;
+    st.output_levels[lane] = 0.0f;
+    st.output_levels[lane + 2] = 0.0f;
 }
 
 }  // namespace
@@ -188,6 +192,9 @@ void SpliceShifter::formant_prepare() {
         const Lanes4 plain_levels = __builtin_shufflevector(st.band_levels, st.band_levels, 2, 3, 2, 3);
         const Lanes4 limited = hp * correction_gain(st.band_levels, plain_levels);
         Lanes4 wet = plain + (lp + limited - plain) * mix;
+        st.output_levels =
+            follow_peak(st.output_levels, __builtin_shufflevector(wet, plain, 0, 1, 4, 5), limiter_release);
+        wet *= output_gain(st.output_levels, __builtin_shufflevector(st.output_levels, st.output_levels, 2, 3, 2, 3));
         if (!all_finite(lp, hp)) {
             for (std::size_t i = 0; i < FORMANT_GROUP; ++i) {
                 if (all_finite(Lanes4{lp[i], hp[i], hp[i + 2], 0.0f})) continue;
