@@ -80,15 +80,22 @@ inline constexpr float OUTPUT_LIMIT = 1.3f;
 // then carries no sample past full scale.
 inline constexpr float OUTPUT_CEILING = 0.99999994f;
 
+// What the corrected output's level may reach against the plain output's
+// level: the lower of the two bounds.
+template <class T>
+inline T output_allowed(T plain_level) {
+    const T full_scale = splat(OUTPUT_CEILING, plain_level);
+    const T ceiling = full_scale < plain_level ? plain_level : full_scale;
+    const T bound = splat(OUTPUT_LIMIT, plain_level) * plain_level;
+    return bound < ceiling ? bound : ceiling;
+}
+
 // Gain for the corrected output at `output_level` against the plain
 // output's `plain_level`: 1 while within both bounds, else what brings it
 // back to the lower one.
 template <class T>
 inline T output_gain(T output_level, T plain_level) {
-    const T ceiling =
-        plain_level > splat(OUTPUT_CEILING, plain_level) ? plain_level : splat(OUTPUT_CEILING, plain_level);
-    const T bound = splat(OUTPUT_LIMIT, plain_level) * plain_level;
-    return limit_gain(output_level, bound < ceiling ? bound : ceiling);
+    return limit_gain(output_level, output_allowed(plain_level));
 }
 
 }  // namespace qb

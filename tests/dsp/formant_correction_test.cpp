@@ -30,6 +30,41 @@ std::array<float, 2> stereo_sample(std::size_t i) {
     return {static_cast<float>(0.2 * l + 0.02 * noise), static_cast<float>(0.3 * r - 0.02 * noise)};
 }
 
+// Where test signals start: past every mode's countdown and ramp.
+constexpr std::size_t LEAD = 9600;
+
+// Karplus-Strong notes near G3 (245-sample loop at 48 kHz), each excited by a
+// fresh burst of white noise and dying by 60 dB within 40 ms, one every
+// 0.4 s from LEAD on, each scaled to peak at `peak`: short, bright plucks
+// whose attacks carry most of their energy above the crossover.
+constexpr std::size_t PLUCK_PERIOD = 245;
+constexpr std::size_t PLUCK_SPACING = 19200;
+constexpr std::size_t PLUCKS = 8;
+
+std::vector<float> pluck_train(float peak) {
+    std::vector<float> x(LEAD + PLUCKS * PLUCK_SPACING, 0.0f);
+    // Loop gain for -60 dB in 40 ms at 196 loops a second.
+    const double loss = std::pow(10.0, -3.0 / (0.04 * 48000.0 / PLUCK_PERIOD));
+    std::uint32_t state = 2024;
+    for (std::size_t k = 0; k < PLUCKS; ++k) {
+        const std::size_t onset = LEAD + k * PLUCK_SPACING;
+        std::vector<double> y(PLUCK_SPACING, 0.0);
+        double top = 0.0;
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            double v = 0.0;
+            if (i < PLUCK_PERIOD) {
+                state = state * 1664525u + 1013904223u;
+                v = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+            }
+            if (i > PLUCK_PERIOD) v += loss * 0.5 * (y[i - PLUCK_PERIOD] + y[i - PLUCK_PERIOD - 1]);
+            y[i] = v;
+            top = std::max(top, std::fabs(v));
+        }
+        for (std::size_t i = 0; i < y.size(); ++i) x[onset + i] = static_cast<float>(y[i] * peak / top);
+    }
+    return x;
+}
+
 // The channel part as written for one channel at a time: whitening inside
 // the channel's own call, its own residual ring, then the recolouring, the
 // crossover and the limiter, which measures the corrected high band against
@@ -82,6 +117,9 @@ struct PerChannelReference {
 };
 
 TEST(FormantCorrection, EveryChannelGetsExactlyItsOwnCorrection) {
+    // A bright pluck on top from LEAD on, which the output's limiter
+    // holds, by a different gain in each channel.
+    const std::vector<float> plucks = pluck_train(0.5f);
     for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic}) {
         SCOPED_TRACE(static_cast<int>(mode));
         auto s = make_shifter(2, 48000.0f, mode);
@@ -93,7 +131,9 @@ TEST(FormantCorrection, EveryChannelGetsExactlyItsOwnCorrection) {
             if (s->formant_active && !was_active) ref.clear_states();
             was_active = s->formant_active;
             crossfaded += s->crossfading ? 1 : 0;
-            const std::array<float, 2> x = stereo_sample(i);
+            std::array<float, 2> x = stereo_sample(i);
+            x[0] += plucks[i];
+            x[1] -= 0.6f * plucks[i];
             for (std::size_t c = 0; c < 2; ++c) {
                 const float wet = s->process_channel(c, x[c]).wet;
                 if (s->formant_active) {
@@ -267,8 +307,7 @@ TEST(FormantCorrection, ANonFiniteSampleIsHeardOnlyWhileThePlainPathHearsIt) {
 
 // Onsets where the whitening and the recolouring disagree: the envelope
 // changes faster than one analysis follows it. Each signal holds several
-// onsets, SEGMENT apart from LEAD on, past every mode's countdown and ramp.
-constexpr std::size_t LEAD = 9600;
+// onsets, SEGMENT apart from LEAD on.
 constexpr std::size_t SEGMENT = 14400;
 constexpr std::size_t ONSETS = 4;
 
@@ -369,38 +408,6 @@ TEST(FormantCorrection, OnsetsPeakNoHigherThanWithoutIt) {
             std::printf("\n");
         }
     }
-}
-
-// Karplus-Strong notes near G3 (245-sample loop at 48 kHz), each excited by a
-// fresh burst of white noise and dying by 60 dB within 40 ms, one every
-// 0.4 s from LEAD on, each scaled to peak at `peak`: short, bright plucks
-// whose attacks carry most of their energy above the crossover.
-constexpr std::size_t PLUCK_PERIOD = 245;
-constexpr std::size_t PLUCK_SPACING = 19200;
-constexpr std::size_t PLUCKS = 8;
-
-std::vector<float> pluck_train(float peak) {
-    std::vector<float> x(LEAD + PLUCKS * PLUCK_SPACING, 0.0f);
-    // Loop gain for -60 dB in 40 ms at 196 loops a second.
-    const double loss = std::pow(10.0, -3.0 / (0.04 * 48000.0 / PLUCK_PERIOD));
-    std::uint32_t state = 2024;
-    for (std::size_t k = 0; k < PLUCKS; ++k) {
-        const std::size_t onset = LEAD + k * PLUCK_SPACING;
-        std::vector<double> y(PLUCK_SPACING, 0.0);
-        double top = 0.0;
-        for (std::size_t i = 0; i < y.size(); ++i) {
-            double v = 0.0;
-            if (i < PLUCK_PERIOD) {
-                state = state * 1664525u + 1013904223u;
-                v = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
-            }
-            if (i > PLUCK_PERIOD) v += loss * 0.5 * (y[i - PLUCK_PERIOD] + y[i - PLUCK_PERIOD - 1]);
-            y[i] = v;
-            top = std::max(top, std::fabs(v));
-        }
-        for (std::size_t i = 0; i < y.size(); ++i) x[onset + i] = static_cast<float>(y[i] * peak / top);
-    }
-    return x;
 }
 
 // Each note's peak with the correction against its peak without, in every
