@@ -172,6 +172,7 @@ void SpliceShifter::apply_mode(EngineMode mode) {
             st.synthesis_state = {};
             st.xover_state = {};
             st.band_levels = Lanes4{};
+            st.output_levels = Lanes4{};
         }
     }
 }

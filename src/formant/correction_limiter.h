@@ -13,10 +13,11 @@ namespace qb {
 //
 // The limit sits below the 2.5 by which the vocoder may move a bin, because
 // what is heard also carries the low band, and the plain high band's own
-// level overshoots where the signal changes abruptly. At 1.6 (+4 dB) even a
-// sine that jumps between 2.5 and 5 kHz, the hardest case, peaks at most
-// about 2.2 times higher than without the correction, while the envelope
-// corrections the switch is for stay inside the limit.
+// level overshoots where the signal changes abruptly. At 1.6 (+4 dB) the
+// envelope corrections the switch is for stay inside the limit; a sine that
+// jumps between 2.5 and 5 kHz, the hardest case, would still peak about 2.2
+// times higher than without the correction, which the output's own bound
+// (below) holds.
 //
 // Each band's level is a peak follower: it takes a new peak at once, so the
 // very first sample of an onset is already held, and falls back
@@ -45,16 +46,56 @@ inline T follow_peak(T level, T x, float release) {
     return magnitude < fallen ? fallen : magnitude;
 }
 
-// Gain for the corrected band: 1 while its level stays within the limit of
-// the plain band's (silence included), else what brings it back to the
-// limit. Because the corrected level already holds the current sample, the
-// limited sample never exceeds the limit times the plain level.
+// Gain that brings a signal whose level is `level` down to `allowed`: 1
+// while it stays within, else their quotient. Because the level already
+// holds the current sample, the sample it scales never exceeds `allowed`.
 template <class T>
-inline T correction_gain(T corrected_level, T plain_level) {
-    const T allowed = splat(CORRECTION_LIMIT, plain_level) * plain_level;
+inline T limit_gain(T level, T allowed) {
     // Where the level is within the limit the quotient is not used (for
     // lanes, it is worked out and dropped).
-    return corrected_level > allowed ? allowed / corrected_level : splat(1.0f, plain_level);
+    return level > allowed ? allowed / level : splat(1.0f, level);
+}
+
+// Gain for the corrected band: 1 while its level stays within the limit of
+// the plain band's (silence included), else what brings it back to the
+// limit.
+template <class T>
+inline T correction_gain(T corrected_level, T plain_level) {
+    return limit_gain(corrected_level, splat(CORRECTION_LIMIT, plain_level) * plain_level);
+}
+
+// The crossover's bands sum to the plain signal's magnitude at every
+// frequency but not to its phase: on a bright attack the low band and the
+// high band come out shifted against each other, and the peaks of their sum,
+// even with the corrected band within its limit, rise above those of the
+// plain signal (on short noise-excited plucks by up to twice, in Classic,
+// and over full scale where the plain signal stays under it). So the whole
+// corrected output is held too, with levels that follow the same way, to
+// OUTPUT_LIMIT times the plain output's level, and never above full scale
+// while the plain output's level stays within it. Where the correction
+// leaves the peaks within that, as on steady notes, the gain stays 1.
+inline constexpr float OUTPUT_LIMIT = 1.3f;
+
+// The largest float below 1: the rounding of the gain and of its product
+// then carries no sample past full scale.
+inline constexpr float OUTPUT_CEILING = 0.99999994f;
+
+// What the corrected output's level may reach against the plain output's
+// level: the lower of the two bounds.
+template <class T>
+inline T output_allowed(T plain_level) {
+    const T full_scale = splat(OUTPUT_CEILING, plain_level);
+    const T ceiling = full_scale < plain_level ? plain_level : full_scale;
+    const T bound = splat(OUTPUT_LIMIT, plain_level) * plain_level;
+    return bound < ceiling ? bound : ceiling;
+}
+
+// Gain for the corrected output at `output_level` against the plain
+// output's `plain_level`: 1 while within both bounds, else what brings it
+// back to the lower one.
+template <class T>
+inline T output_gain(T output_level, T plain_level) {
+    return limit_gain(output_level, output_allowed(plain_level));
 }
 
 }  // namespace qb

@@ -30,16 +30,52 @@ std::array<float, 2> stereo_sample(std::size_t i) {
     return {static_cast<float>(0.2 * l + 0.02 * noise), static_cast<float>(0.3 * r - 0.02 * noise)};
 }
 
+// Where test signals start: past every mode's countdown and ramp.
+constexpr std::size_t LEAD = 9600;
+
+// Karplus-Strong notes near G3 (245-sample loop at 48 kHz), each excited by a
+// fresh burst of white noise and dying by 60 dB within 40 ms, one every
+// 0.4 s from LEAD on, each scaled to peak at `peak`: short, bright plucks
+// whose attacks carry most of their energy above the crossover.
+constexpr std::size_t PLUCK_PERIOD = 245;
+constexpr std::size_t PLUCK_SPACING = 19200;
+constexpr std::size_t PLUCKS = 8;
+
+std::vector<float> pluck_train(float peak) {
+    std::vector<float> x(LEAD + PLUCKS * PLUCK_SPACING, 0.0f);
+    // Loop gain for -60 dB in 40 ms at 196 loops a second.
+    const double loss = std::pow(10.0, -3.0 / (0.04 * 48000.0 / PLUCK_PERIOD));
+    std::uint32_t state = 2024;
+    for (std::size_t k = 0; k < PLUCKS; ++k) {
+        const std::size_t onset = LEAD + k * PLUCK_SPACING;
+        std::vector<double> y(PLUCK_SPACING, 0.0);
+        double top = 0.0;
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            double v = 0.0;
+            if (i < PLUCK_PERIOD) {
+                state = state * 1664525u + 1013904223u;
+                v = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+            }
+            if (i > PLUCK_PERIOD) v += loss * 0.5 * (y[i - PLUCK_PERIOD] + y[i - PLUCK_PERIOD - 1]);
+            y[i] = v;
+            top = std::max(top, std::fabs(v));
+        }
+        for (std::size_t i = 0; i < y.size(); ++i) x[onset + i] = static_cast<float>(y[i] * peak / top);
+    }
+    return x;
+}
+
 // The channel part as written for one channel at a time: whitening inside
 // the channel's own call, its own residual ring, then the recolouring, the
 // crossover and the limiter, which measures the corrected high band against
-// the plain one. The shifter runs all channels at once; each must come out
-// the same to the bit.
+// the plain one, and the output's limiter, which measures the corrected
+// output against the plain one. The shifter runs all channels at once; each
+// must come out the same to the bit.
 struct PerChannelReference {
     std::vector<std::vector<float>> residual;
     std::vector<LatticeState> analysis, synthesis;
     std::vector<std::array<BiquadState, 6>> xover;  // low band, corrected high band, plain high band
-    std::vector<std::array<float, 2>> levels;       // of the corrected and the plain high band
+    std::vector<std::array<float, 4>> levels;       // corrected and plain high band, corrected and plain output
 
     explicit PerChannelReference(const SpliceShifter& s)
         : residual(s.input_rings.size(), std::vector<float>(s.ring_mask + 1, 0.0f)),
@@ -73,11 +109,17 @@ struct PerChannelReference {
         levels[c][0] = follow_peak(levels[c][0], hp, release);
         levels[c][1] = follow_peak(levels[c][1], plain_hp, release);
         const float limited = hp * correction_gain(levels[c][0], levels[c][1]);
-        return g + (lp + limited - g) * s.formant_mix;
+        const float wet = g + (lp + limited - g) * s.formant_mix;
+        levels[c][2] = follow_peak(levels[c][2], wet, release);
+        levels[c][3] = follow_peak(levels[c][3], g, release);
+        return wet * output_gain(levels[c][2], levels[c][3]);
     }
 };
 
 TEST(FormantCorrection, EveryChannelGetsExactlyItsOwnCorrection) {
+    // A bright pluck on top from LEAD on, which the output's limiter
+    // holds, by a different gain in each channel.
+    const std::vector<float> plucks = pluck_train(0.5f);
     for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic}) {
         SCOPED_TRACE(static_cast<int>(mode));
         auto s = make_shifter(2, 48000.0f, mode);
@@ -89,7 +131,9 @@ TEST(FormantCorrection, EveryChannelGetsExactlyItsOwnCorrection) {
             if (s->formant_active && !was_active) ref.clear_states();
             was_active = s->formant_active;
             crossfaded += s->crossfading ? 1 : 0;
-            const std::array<float, 2> x = stereo_sample(i);
+            std::array<float, 2> x = stereo_sample(i);
+            x[0] += plucks[i];
+            x[1] -= 0.6f * plucks[i];
             for (std::size_t c = 0; c < 2; ++c) {
                 const float wet = s->process_channel(c, x[c]).wet;
                 if (s->formant_active) {
@@ -263,8 +307,7 @@ TEST(FormantCorrection, ANonFiniteSampleIsHeardOnlyWhileThePlainPathHearsIt) {
 
 // Onsets where the whitening and the recolouring disagree: the envelope
 // changes faster than one analysis follows it. Each signal holds several
-// onsets, SEGMENT apart from LEAD on, past every mode's countdown and ramp.
-constexpr std::size_t LEAD = 9600;
+// onsets, SEGMENT apart from LEAD on.
 constexpr std::size_t SEGMENT = 14400;
 constexpr std::size_t ONSETS = 4;
 
@@ -364,6 +407,47 @@ TEST(FormantCorrection, OnsetsPeakNoHigherThanWithoutIt) {
             }
             std::printf("\n");
         }
+    }
+}
+
+// Each note's peak with the correction against its peak without, in every
+// splice mode and drop. On such attacks the crossover's sum alone shifts the
+// phases of the bands against each other (unbounded, that raises the peaks
+// by up to twice, in Classic, and over full scale), so the output's own
+// bound must hold them: within OUTPUT_LIMIT times (to the float rounding of
+// its gain), and no sample over full scale that was not without the
+// correction.
+TEST(FormantCorrection, BrightPluckTrainPeaksStayWithinThoseWithoutIt) {
+    const std::vector<float> in = pluck_train(0.631f);  // -4 dBFS
+    const int drops[] = {1, 2, 3, 4, 5, 6, 7, 12};
+    std::printf("bright plucks: worst peak ratio per note, formant on / off (new samples over full scale)\n");
+    for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic}) {
+        std::printf("  %-8s", mode == EngineMode::Studio ? "Studio" : "Classic");
+        for (int drop : drops) {
+            SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " drop " << drop);
+            const float ratio = std::exp2(-static_cast<float>(drop) / 12.0f);
+            auto off = make_shifter(1, 48000.0f, mode);
+            auto on = make_shifter(1, 48000.0f, mode);
+            on->formant_target = 1.0f;
+            const Rendered a = render(*off, in, ratio);
+            const Rendered b = render(*on, in, ratio);
+            ASSERT_EQ(on->formant_mix, 1.0f);
+            double worst = 0.0;
+            std::size_t new_over = 0;
+            for (std::size_t k = 0; k < PLUCKS; ++k) {
+                float pa = 0.0f, pb = 0.0f;
+                for (std::size_t i = LEAD + k * PLUCK_SPACING; i < LEAD + (k + 1) * PLUCK_SPACING; ++i) {
+                    pa = std::fmax(pa, std::fabs(a.wet[i]));
+                    pb = std::fmax(pb, std::fabs(b.wet[i]));
+                    if (std::fabs(b.wet[i]) > 1.0f && !(std::fabs(a.wet[i]) > 1.0f)) ++new_over;
+                }
+                worst = std::max(worst, static_cast<double>(pb) / pa);
+            }
+            std::printf(" %d:%5.2f (%zu)", drop, worst, new_over);
+            EXPECT_LE(worst, OUTPUT_LIMIT * (1.0 + 1e-6));
+            EXPECT_EQ(new_over, 0u);
+        }
+        std::printf("\n");
     }
 }
 

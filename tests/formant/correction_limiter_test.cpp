@@ -11,25 +11,28 @@ namespace {
 
 constexpr float RATE = 48000.0f;
 
-// One limiter on a plain band (a decaying tone that starts at its peak, as
-// at an onset) and a corrected band that is `boost(i)` times it: the plain
-// band's level, what comes out of the corrected band, and the gain applied.
+// One limiter on a plain signal (a decaying tone that starts at its peak
+// `amplitude`, as at an onset) and a corrected one that is `boost(i)` times
+// it: the plain signal's level, what comes out of the corrected one, and the
+// gain applied. By default the corrected band's limiter, else `gain_of`.
 struct Limited {
     std::vector<float> plain, out, gain;
 };
 
 template <class Boost>
-Limited run_limiter(std::size_t n, double hz, double decay_per_s, Boost boost) {
+Limited run_limiter(std::size_t n, double hz, double decay_per_s, Boost boost, double amplitude = 0.5,
+                    float (*gain_of)(float, float) = correction_gain<float>) {
     const float release = correction_limiter_release(RATE);
     Limited r;
     float corrected_level = 0.0f, plain_level = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / RATE;
-        const auto p = static_cast<float>(0.5 * std::cos(2.0 * std::numbers::pi * hz * t) * std::exp(-decay_per_s * t));
+        const auto p =
+            static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * hz * t) * std::exp(-decay_per_s * t));
         const float c = static_cast<float>(boost(i)) * p;
         corrected_level = follow_peak(corrected_level, c, release);
         plain_level = follow_peak(plain_level, p, release);
-        const float g = correction_gain(corrected_level, plain_level);
+        const float g = gain_of(corrected_level, plain_level);
         r.plain.push_back(plain_level);
         r.out.push_back(c * g);
         r.gain.push_back(g);
@@ -86,6 +89,44 @@ TEST(CorrectionLimiter, GainStaysSteadyWhileBothDecayAndReturnsAfterABurst) {
     const double back_ms = static_cast<double>(back - burst_end) * 1000.0 / RATE;
     EXPECT_GT(back_ms, 30.0);
     EXPECT_LT(back_ms, 45.0);
+}
+
+// The whole output's bound: within OUTPUT_LIMIT times the plain output's
+// level, and, while that level stays within full scale, never past it, not
+// even by the rounding of the gain; where the plain output itself goes over
+// full scale, the output may reach the plain level but is not pushed down to
+// full scale.
+TEST(CorrectionLimiter, HoldsTheOutputWithinItsLimitAndFullScale) {
+    struct Case {
+        const char* name;
+        double plain_peak, boost;
+        bool untouched;
+    };
+    const Case cases[] = {{"within", 0.5, 1.25, true},
+                          {"above", 0.5, 3.0, false},
+                          {"near full scale", 0.9, 1.25, false},
+                          {"plain over full scale", 1.2, 1.1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Limited r = run_limiter(
+            4800, 2500.0, 20.0, [&](std::size_t) { return c.boost; }, c.plain_peak, output_gain<float>);
+        float top = 0.0f;
+        for (std::size_t i = 0; i < r.out.size(); ++i) {
+            if (c.untouched) {
+                ASSERT_EQ(r.gain[i], 1.0f) << i;
+            }
+            ASSERT_LE(std::fabs(r.out[i]), OUTPUT_LIMIT * r.plain[i] * (1.0f + 1e-6f)) << i;
+            if (r.plain[i] <= 1.0f) {
+                ASSERT_LE(std::fabs(r.out[i]), 1.0f) << i;
+            } else {
+                ASSERT_LE(std::fabs(r.out[i]), r.plain[i] * (1.0f + 1e-6f)) << i;
+            }
+            top = std::fmax(top, std::fabs(r.out[i]));
+        }
+        // Held no further than the bound: the onset's peak reaches it.
+        const double bound = std::min(OUTPUT_LIMIT * c.plain_peak, std::max(1.0, c.plain_peak));
+        EXPECT_GT(top, 0.99 * std::min(c.boost * c.plain_peak, bound));
+    }
 }
 
 }  // namespace
