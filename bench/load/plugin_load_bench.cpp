@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/clap/clap.h"
@@ -85,14 +86,19 @@ BENCHMARK(BM_LoadInitAndFactory)->Arg(RTLD_NOW)->Arg(RTLD_LAZY)->Unit(benchmark:
 
 namespace {
 
+// Timed by hand: the loop's own pause and resume cost more than what little
+// an unload that waits for nothing takes. from_create_ms counts from making
+// the instance, as a host closing such a session sees it.
 void BM_DeinitAndUnloadRightAfterGuiCreate(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    double from_create_ms = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();
         void* handle = dlopen(QB_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         const auto* entry = handle ? static_cast<const clap_plugin_entry_t*>(dlsym(handle, "clap_entry")) : nullptr;
         const bool ready = entry && entry->init(QB_PLUGIN_PATH);
         const auto* factory =
             ready ? static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID)) : nullptr;
+        const auto created_at = Clock::now();
         const clap_plugin_t* plugin =
             factory ? factory->create_plugin(factory, &BENCH_HOST, factory->get_plugin_descriptor(factory, 0)->id)
                     : nullptr;
@@ -102,27 +108,24 @@ void BM_DeinitAndUnloadRightAfterGuiCreate(benchmark::State& state) {
         const bool created = gui && gui->create(plugin, CLAP_WINDOW_API_X11, false);
         if (created) gui->destroy(plugin);
         if (plugin) plugin->destroy(plugin);
-        if (!created) {
-            state.SkipWithError("the plug-in did not create its editor's gui");
-            if (ready) entry->deinit();
-            if (handle) dlclose(handle);
-            return;
-        }
-        state.ResumeTiming();
+        const auto unload_at = Clock::now();
+        if (ready) entry->deinit();
+        if (handle) dlclose(handle);
+        const auto unloaded_at = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(unloaded_at - unload_at).count());
+        from_create_ms += std::chrono::duration<double, std::milli>(unloaded_at - created_at).count();
 
-        entry->deinit();
-        dlclose(handle);
-
-        state.PauseTiming();
+        // Still mapped, the next load would find it ready and time nothing.
         void* still = dlopen(QB_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
-        if (still) {
-            dlclose(still);
-            state.SkipWithError("the plug-in stayed loaded after dlclose");
+        if (still) dlclose(still);
+        if (!created || still) {
+            state.SkipWithError(!created ? "the plug-in did not create its editor's gui"
+                                         : "the plug-in stayed loaded after dlclose");
             return;
         }
-        state.ResumeTiming();
     }
+    state.counters["from_create_ms"] = from_create_ms / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_DeinitAndUnloadRightAfterGuiCreate)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DeinitAndUnloadRightAfterGuiCreate)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 }  // namespace
