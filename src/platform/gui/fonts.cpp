@@ -117,7 +117,10 @@ ImFont* add_family(ImFontAtlas& atlas, const FontDefinitions& defs, const std::s
     return first;
 }
 
-bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wanted) {
+// Whether the atlas was built; `stop` is looked at between sizes, since the
+// toolkit copies each face's file as it adds it.
+bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wanted,
+                 const std::atomic<bool>* stop = nullptr) {
     r.atlas.Clear();
     r.built.clear();
     const FontMetrics builtin = read_font_metrics(builtin_ttf()).value_or(FontMetrics{});
@@ -125,6 +128,7 @@ bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wa
     r.fallback =
         BuiltFont{add_family(r.atlas, FontDefinitions::toolkit_default(), MONOSPACE_FAMILY, builtin_em), builtin_em};
     for (const Key& key : wanted) {
+        if (stop && stop->load()) return false;
         const float em = static_cast<float>(key.centipoints) / 100.0f;
         if (ImFont* f = add_family(r.atlas, defs, key.family, em)) r.built[key] = BuiltFont{f, em};
     }
@@ -135,14 +139,18 @@ std::atomic<std::uint64_t> g_rasterisations{0};
 
 // On a window's thread with the toolkit's lock held, since the atlas
 // allocates through the toolkit, and when it is freed there; on a raster
-// thread without it.
-std::shared_ptr<Raster> make_raster(const FontDefinitions& defs, const std::set<Key>& wanted) {
+// thread without it, and then null once `stop` is raised: what was made is
+// not whole.
+std::shared_ptr<Raster> make_raster(const FontDefinitions& defs, const std::set<Key>& wanted,
+                                    const std::atomic<bool>* stop = nullptr) {
     g_rasterisations.fetch_add(1, std::memory_order_relaxed);
     auto r = std::make_shared<Raster>();
+    auto stopped = [stop] { return stop && stop->load(); };
     // An atlas that cannot be built (a font that does not read, a texture
     // past the rasteriser's limits) would stop the toolkit's next frame, and
     // the host with it: the toolkit's own font alone is always buildable.
-    if (!fill_raster(*r, defs, wanted)) fill_raster(*r, defs, {});
+    if (!fill_raster(*r, defs, wanted, stop) && !stopped()) fill_raster(*r, defs, {});
+    if (stopped()) return nullptr;
     unsigned char* alpha = nullptr;
     r->atlas.GetTexDataAsAlpha8(&alpha, &r->width, &r->height);
     r->alpha.assign(alpha, alpha + static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height));
@@ -279,9 +287,8 @@ class BackgroundRaster {
             if (stop_.load()) return false;
             const std::string key = raster_key(set_defs, set_wanted);
             if (raster_cache().find(key)) return true;
-            std::shared_ptr<Raster> made = make_raster(set_defs, set_wanted);
-            // Stopped, it left faces blank: freed here, on this thread.
-            if (stop_.load()) return false;
+            std::shared_ptr<Raster> made = make_raster(set_defs, set_wanted, &stop_);
+            if (!made) return false;
             raster_cache().publish(key, std::move(made));
             return true;
         };
