@@ -238,13 +238,21 @@ void add_wanted(std::set<Key>& wanted, std::span<const FontSize> sizes) {
 
 constexpr const char* RASTER_THREAD_NAME = "quillbend-fonts";
 
+class BackgroundRaster;
+// Set while the thread's object exists: a library that never announced an
+// editor makes nothing of the toolkit when it is told to stop.
+std::atomic<BackgroundRaster*> g_background{nullptr};
+
 // The one thread that rasterises ahead. It can be stopped between the faces
 // and sizes it renders, and is, when the library is about to go: stopped, it
 // puts in nothing half made, and whatever it left undone is made by the
 // first window that needs it, or by the thread of a later start.
 class BackgroundRaster {
   public:
-    ~BackgroundRaster() { stop(); }
+    ~BackgroundRaster() {
+        g_background.store(nullptr);
+        stop();
+    }
 
     void start(FontDefinitions defs, std::set<Key> wanted, std::function<void()> also) {
         std::lock_guard lock(mutex_);
@@ -313,6 +321,7 @@ BackgroundRaster& background_raster() {
     toolkit_mutex();
     builtin_ttf();
     static BackgroundRaster background;
+    g_background.store(&background);
     return background;
 }
 
@@ -344,9 +353,13 @@ void FontAtlas::prepare_in_background(FontDefinitions definitions, std::span<con
     background_raster().start(std::move(definitions), std::move(wanted), std::move(also));
 }
 
-void FontAtlas::wait_for_background() { background_raster().wait(); }
+void FontAtlas::wait_for_background() {
+    if (BackgroundRaster* background = g_background.load()) background->wait();
+}
 
-void FontAtlas::stop_background() { background_raster().stop(); }
+void FontAtlas::stop_background() {
+    if (BackgroundRaster* background = g_background.load()) background->stop();
+}
 
 std::uint64_t FontAtlas::rasterisations() { return g_rasterisations.load(std::memory_order_relaxed); }
 
