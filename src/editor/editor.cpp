@@ -45,6 +45,8 @@ std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> param
     return std::make_unique<EditorObject>(std::move(editor_state), std::move(shared), std::move(steps));
 }
 
+void stop_preparing_editors() { gui::FontAtlas::stop_background(); }
+
 void build_editor(gui::Context& gui, UiState& ui) {
     gui.set_fonts(editor_font_definitions(), editor_text_sizes());
     apply_theme(gui.style());

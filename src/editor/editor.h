@@ -13,4 +13,9 @@ class Scope;
 // Built once per instance; the handles move into the frame step.
 std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> params, std::shared_ptr<Scope> scope);
 
+// Stops the rasterising that an editor's announcement started, for the
+// library is about to go; returns once its thread has ended. A window opened
+// later makes what it left undone.
+void stop_preparing_editors();
+
 }  // namespace qb

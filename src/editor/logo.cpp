@@ -1,6 +1,8 @@
 #include "editor/logo.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "editor/assets.h"
 #include "platform/svg/svg.h"
@@ -29,10 +31,36 @@ std::optional<gui::Image> rasterise_logo_image(std::string_view svg) {
     return gui::Image{LOGO_WIDTH, height, std::move(pixmap->data())};
 }
 
-const std::optional<gui::Image>& embedded_logo_image() {
-    static const std::optional<gui::Image> image = rasterise_logo_image(embedded_logo_svg());
-    return image;
-}
+namespace {
+
+// The embedded logo once made. Whoever asks first and finds it not yet there
+// makes it, rather than wait for a thread that may be making it and that
+// the system may not be running; the first made is the one kept.
+class LogoCell {
+  public:
+    constexpr LogoCell() = default;
+    ~LogoCell() { delete made_.load(); }
+    LogoCell(const LogoCell&) = delete;
+    LogoCell& operator=(const LogoCell&) = delete;
+
+    const std::optional<gui::Image>& get() {
+        if (const std::optional<gui::Image>* made = made_.load(std::memory_order_acquire)) return *made;
+        auto mine = std::make_unique<const std::optional<gui::Image>>(rasterise_logo_image(embedded_logo_svg()));
+        const std::optional<gui::Image>* first = nullptr;
+        if (made_.compare_exchange_strong(first, mine.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+            return *mine.release();
+        return *first;
+    }
+
+  private:
+    std::atomic<const std::optional<gui::Image>*> made_{nullptr};
+};
+
+constinit LogoCell g_embedded_logo;
+
+}  // namespace
+
+const std::optional<gui::Image>& embedded_logo_image() { return g_embedded_logo.get(); }
 
 std::optional<gui::TextureHandle> load_logo(gui::Context& context, const std::optional<gui::Image>& image) {
     if (!image) return std::nullopt;

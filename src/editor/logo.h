@@ -13,8 +13,9 @@ inline constexpr const char* LOGO_TEXTURE_NAME = "tessaloom-logo";
 // Rasterises the SVG document 640 pixels wide (its height in proportion,
 // rounded up). Empty when the document does not read or has no height.
 std::optional<gui::Image> rasterise_logo_image(std::string_view svg);
-// The embedded logo so rasterised, once per process: every window shows the
-// same pixels. Safe from any thread; a second caller waits for the first.
+// The embedded logo so rasterised, kept for the process: every window shows
+// the same pixels. Safe from any thread; a caller that comes while another
+// is still rasterising it rasterises it too, rather than wait.
 const std::optional<gui::Image>& embedded_logo_image();
 // Loads the pixels as the window's texture "tessaloom-logo"; empty without.
 std::optional<gui::TextureHandle> load_logo(gui::Context& context, const std::optional<gui::Image>& image);

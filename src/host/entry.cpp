@@ -6,6 +6,7 @@
 
 #include "host/clap_wrapper.h"
 #include "host/descriptor.h"
+#include "host/make_editor.h"
 #include "platform/framework/logger.h"
 #include "update_check/update_check.h"
 
@@ -57,12 +58,18 @@ bool CLAP_ABI entry_init(const char*) noexcept {
 
 // Undoes what init set up: a host that scans plug-ins loads and unloads the
 // library many times, and a log file left open by each load would use up the
-// process's descriptors. The update check is stopped only when the library is
-// about to go, since a nested pair's deinit leaves the other user's editor open.
+// process's descriptors. The update check and the editor's rasterising are
+// stopped only when the library is about to go, since a nested pair's deinit
+// leaves the other user's editor open. Stopped here, neither thread is left
+// for dlclose to wait for under the loader's lock, which holds up every other
+// thread of the host that loads a library meanwhile.
 void CLAP_ABI entry_deinit() noexcept {
     std::lock_guard<std::mutex> lock(g_entry_lock);
     if (g_entry_users == 0) return;
-    if (--g_entry_users == 0) stop_update_check();
+    if (--g_entry_users == 0) {
+        stop_update_check();
+        guarded_void([] { stop_editor_work(); });
+    }
     fw::uninstall_logger();
 }
 

@@ -16,4 +16,10 @@ std::unique_ptr<fw::Editor> make_editor([[maybe_unused]] const DownTuner& record
 #endif
 }
 
+void stop_editor_work() {
+#if QB_EDITOR
+    stop_preparing_editors();
+#endif
+}
+
 }  // namespace qb

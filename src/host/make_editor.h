@@ -11,4 +11,9 @@ class DownTuner;
 // empty in a build without the editor.
 std::unique_ptr<fw::Editor> make_editor(const DownTuner& record);
 
+// Ends the work in the background that announcing an editor started, so
+// that nothing of it runs when the library goes; nothing in a build without
+// the editor.
+void stop_editor_work();
+
 }  // namespace qb

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "editor/assets.h"
 #include "editor/editor_fonts.h"
@@ -15,11 +18,14 @@
 #include "editor_instance.h"
 #include "lib/down_tuner_params.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/toolkit_lock.h"
 #include "platform/window/egl_offscreen.h"
 #include "platform/window/gui_editor.h"
 #include "scope/scope.h"
+#include "support/child_process.h"
 #include "support/offscreen.h"
 #include "support/recording_context.h"
+#include "support/temp_dir.h"
 
 using namespace qb;
 using testsupport::pixel_at;
@@ -230,6 +236,63 @@ TEST(EditorFonts, AreRasterisedAheadOnceWhenTheHostCreatesTheEditorsGui) {
         win->frame({}, 0.015);
     }
     EXPECT_EQ(gui::FontAtlas::rasterisations(), made);
+}
+
+// Faces the thread that rasterises ahead was about to render; at the fifth
+// (past the toolkit's own atlas, inside the editor's fonts) it is held until
+// asked to stop.
+std::atomic<int> g_faces_ahead{0};
+std::atomic<bool> g_held{false};
+constexpr int HELD_AT_FACE = 5;
+
+void hold_mid_way(const std::atomic<bool>& stop) {
+    if (g_faces_ahead.fetch_add(1) + 1 != HELD_AT_FACE) return;
+    g_held.store(true);
+    g_held.notify_all();
+    stop.wait(false);
+}
+
+std::vector<std::uint8_t> first_frame(Instance& inst) {
+    auto win = inst.open();
+    if (!win) return {};
+    win->frame({}, 0.0);
+    return win->read_rgba();
+}
+
+// On a busy machine the thread that rasterises ahead may not get to run for
+// seconds, and a window never waits for it. Held in the middle of the
+// editor's fonts, it renders nothing more, yet a window opened meanwhile
+// draws its whole picture from the first frame, every text in its own size
+// and the logo: the picture of a process whose thread ran to its end.
+TEST(EditorFonts, AWindowDrawsItsWholePictureWhileTheRasterisingAheadIsHeld) {
+    if (gui::FontAtlas::rasterisations() != 0)
+        GTEST_SKIP() << "needs a process that has rasterised nothing yet, as ctest gives each test";
+    test::TempDir dir;
+    const std::filesystem::path held_picture = dir.path() / "held.rgba";
+    // In a child, so that the process opening the window for comparison has
+    // its thread unheld and nothing rasterised.
+    EXPECT_TRUE(test::passes_in_child([&] {
+        gui::set_raster_checkpoint(hold_mid_way);
+        Instance inst;
+        inst.editor->prepare_to_open();
+        g_held.wait(false);
+        const std::uint64_t unannounced = gui::FontAtlas::unannounced_sizes();
+        const std::vector<std::uint8_t> px = first_frame(inst);
+        ASSERT_FALSE(px.empty());
+        EXPECT_EQ(g_faces_ahead.load(), HELD_AT_FACE) << "the held thread rendered nothing more";
+        EXPECT_EQ(gui::FontAtlas::unannounced_sizes(), unannounced);
+        std::ofstream(held_picture, std::ios::binary)
+            .write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size()));
+        gui::FontAtlas::stop_background();
+    }));
+    Instance inst;
+    inst.editor->prepare_to_open();
+    gui::FontAtlas::wait_for_background();
+    const std::vector<std::uint8_t> reference = first_frame(inst);
+    std::ifstream in(held_picture, std::ios::binary);
+    const std::vector<std::uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(held.size(), reference.size());
+    EXPECT_TRUE(held == reference);
 }
 
 TEST(EditorFonts, TheToolkitsMonospaceFamilyUsesJetBrainsMonoRegularFirst) {

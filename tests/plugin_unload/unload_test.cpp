@@ -1,9 +1,10 @@
 // The built plug-in unloaded as a host unloads it while the update check that
 // its editor started is still at work: clap_entry.deinit ends the check in
 // good time, or, when the check is stuck where nothing can reach it, keeps
-// the library mapped so the thread never runs code that is gone. Each case
-// runs in a child process, since the library loaded there is the test's to
-// unload.
+// the library mapped so the thread never runs code that is gone. And while
+// the fonts that announcing an editor set rasterising are still being made.
+// Each case runs in a child process, since the library loaded there is the
+// test's to unload.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +17,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/offscreen_editor.h"
 #include "host/test_host.h"
 #include "support/child_process.h"
 #include "support/environment_endpoint.h"
 #include "support/environment_guard.h"
+#include "support/font_hold.h"
 #include "support/offscreen.h"
 #include "support/silent_name_server.h"
 #include "support/temp_dir.h"
@@ -35,6 +38,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::eventually;
+using test::FONTS_THREAD_NAME;
 using test::threads_named;
 using test::UPDATE_THREAD_NAME;
 constexpr const char* VERSIONS_PATH = "/downloads/versions.json";
@@ -100,15 +104,24 @@ struct Library {
     }
 };
 
+// An instance made and set up, as a host makes one; null when it is not.
+const clap_plugin_t* make_plugin(const clap_plugin_entry_t& entry, testhost::FakeHost& host) {
+    const auto* factory = static_cast<const clap_plugin_factory_t*>(entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+    const clap_plugin_t* plugin =
+        factory ? factory->create_plugin(factory, host.clap(), "pl.tessaloom.quillbend") : nullptr;
+    if (plugin && !plugin->init(plugin)) {
+        plugin->destroy(plugin);
+        return nullptr;
+    }
+    return plugin;
+}
+
 // One instance whose editor opens offscreen for a frame, which starts the
 // check, and closes again; a host destroys its instances before it unloads.
 void open_an_editor(const clap_plugin_entry_t& entry) {
     testhost::FakeHost host;
-    const auto* factory = static_cast<const clap_plugin_factory_t*>(entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
-    ASSERT_NE(factory, nullptr);
-    const clap_plugin_t* plugin = factory->create_plugin(factory, host.clap(), "pl.tessaloom.quillbend");
+    const clap_plugin_t* plugin = make_plugin(entry, host);
     ASSERT_NE(plugin, nullptr);
-    ASSERT_TRUE(plugin->init(plugin));
     const auto* editor =
         static_cast<const qb_plugin_offscreen_editor_t*>(plugin->get_extension(plugin, QB_EXT_OFFSCREEN_EDITOR));
     ASSERT_NE(editor, nullptr);
@@ -195,6 +208,83 @@ TEST(PluginUnload, ACheckDeinitCannotEndKeepsTheLibraryMappedUntilItFinishes) {
         EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
         EXPECT_EQ(check.server.requests().size(), 0u);
         EXPECT_TRUE(mapped(lib.path));
+    }));
+}
+
+// An instance's editor opened offscreen: its second frame, read back.
+std::vector<std::uint8_t> editor_picture(const clap_plugin_entry_t& entry) {
+    testhost::FakeHost host;
+    const clap_plugin_t* plugin = make_plugin(entry, host);
+    if (!plugin) return {};
+    const auto* editor =
+        static_cast<const qb_plugin_offscreen_editor_t*>(plugin->get_extension(plugin, QB_EXT_OFFSCREEN_EDITOR));
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    if (editor && editor->open(plugin, &width, &height)) {
+        rgba.resize(std::size_t{width} * height * 4);
+        const bool drawn = editor->frame(plugin, nullptr, 0, 0.0) && editor->frame(plugin, nullptr, 0, 0.015) &&
+                           editor->read_rgba(plugin, rgba.data(), static_cast<std::uint32_t>(rgba.size()));
+        if (!drawn) rgba.clear();
+        editor->close(plugin);
+    }
+    plugin->destroy(plugin);
+    return rgba;
+}
+
+// A host closing a session while an editor was about to open: the editor was
+// announced (gui.create), which started its fonts rasterising, and the
+// rasterising is held mid-way, as a thread the system does not get round to
+// running. deinit stops it and returns once it has ended, so dlclose, under
+// the loader's lock, has no thread to wait for. What was cut short leaves
+// the process's fonts whole: an editor opened after another init of the same
+// load shows what a fresh load shows.
+TEST(PluginUnload, DeinitStopsTheFontsRasterisingAheadAndLeavesThemWhole) {
+    EXPECT_TRUE(test::passes_in_child([] {
+        test::TempDir dir;
+        test::EnvironmentGuard env;
+        env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
+        testsupport::use_surfaceless_egl();
+        const std::filesystem::path hold = dir.path() / "hold-fonts";
+        ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+        env.set(testsupport::HOLD_FONTS_VARIABLE, hold.string());
+        std::vector<std::uint8_t> after_stop;
+        {
+            Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
+            ASSERT_NE(lib.entry, nullptr) << dlerror();
+            {
+                testhost::FakeHost host;
+                const clap_plugin_t* plugin = make_plugin(*lib.entry, host);
+                ASSERT_NE(plugin, nullptr);
+                const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+                ASSERT_NE(gui, nullptr);
+                ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+                // The held thread has the pipe open for reading.
+                int writer = -1;
+                ASSERT_TRUE(
+                    eventually([&] { return (writer = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60s));
+                ::close(writer);
+                gui->destroy(plugin);
+                plugin->destroy(plugin);
+            }
+            EXPECT_EQ(threads_named(FONTS_THREAD_NAME), 1);
+            lib.entry->deinit();
+            EXPECT_EQ(threads_named(FONTS_THREAD_NAME), 0) << "deinit returns once the thread has ended";
+
+            ASSERT_TRUE(lib.entry->init(lib.path.c_str()));
+            after_stop = editor_picture(*lib.entry);
+            lib.entry->deinit();
+            EXPECT_EQ(threads_named(FONTS_THREAD_NAME), 0);
+            ASSERT_EQ(dlclose(lib.handle), 0);
+            EXPECT_FALSE(mapped(lib.path));
+        }
+        env.unset(testsupport::HOLD_FONTS_VARIABLE);
+        Library fresh(QB_LOCAL_CHECK_PLUGIN_PATH);
+        ASSERT_NE(fresh.entry, nullptr) << dlerror();
+        const std::vector<std::uint8_t> fresh_load = editor_picture(*fresh.entry);
+        fresh.entry->deinit();
+        ASSERT_EQ(dlclose(fresh.handle), 0);
+        ASSERT_FALSE(fresh_load.empty());
+        EXPECT_TRUE(after_stop == fresh_load) << "the editor after a stop draws what a fresh load draws";
     }));
 }
 

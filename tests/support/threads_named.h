@@ -13,6 +13,8 @@ namespace qb::test {
 // What the system keeps of the name of the update check's thread,
 // "quillbend-update-check".
 inline constexpr const char* UPDATE_THREAD_NAME = "quillbend-updat";
+// The thread that rasterises the editor's fonts and logo ahead.
+inline constexpr const char* FONTS_THREAD_NAME = "quillbend-fonts";
 
 // Linux keeps the first 15 bytes of a thread's name.
 inline int threads_named(const std::string& name) {

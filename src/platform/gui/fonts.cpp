@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/framework/thread_name.h"
 #include "platform/gui/toolkit_lock.h"
 
 namespace qb::gui {
@@ -116,7 +117,10 @@ ImFont* add_family(ImFontAtlas& atlas, const FontDefinitions& defs, const std::s
     return first;
 }
 
-bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wanted) {
+// Whether the atlas was built; `stop` is looked at between sizes, since the
+// toolkit copies each face's file as it adds it.
+bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wanted,
+                 const std::atomic<bool>* stop = nullptr) {
     r.atlas.Clear();
     r.built.clear();
     const FontMetrics builtin = read_font_metrics(builtin_ttf()).value_or(FontMetrics{});
@@ -124,6 +128,7 @@ bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wa
     r.fallback =
         BuiltFont{add_family(r.atlas, FontDefinitions::toolkit_default(), MONOSPACE_FAMILY, builtin_em), builtin_em};
     for (const Key& key : wanted) {
+        if (stop && stop->load()) return false;
         const float em = static_cast<float>(key.centipoints) / 100.0f;
         if (ImFont* f = add_family(r.atlas, defs, key.family, em)) r.built[key] = BuiltFont{f, em};
     }
@@ -132,15 +137,20 @@ bool fill_raster(Raster& r, const FontDefinitions& defs, const std::set<Key>& wa
 
 std::atomic<std::uint64_t> g_rasterisations{0};
 
-// With the toolkit's lock held, since the atlas allocates through the
-// toolkit; also when it is freed.
-std::shared_ptr<Raster> make_raster(const FontDefinitions& defs, const std::set<Key>& wanted) {
+// On a window's thread with the toolkit's lock held, since the atlas
+// allocates through the toolkit, and when it is freed there; on a raster
+// thread without it, and then null once `stop` is raised: what was made is
+// not whole.
+std::shared_ptr<Raster> make_raster(const FontDefinitions& defs, const std::set<Key>& wanted,
+                                    const std::atomic<bool>* stop = nullptr) {
     g_rasterisations.fetch_add(1, std::memory_order_relaxed);
     auto r = std::make_shared<Raster>();
+    auto stopped = [stop] { return stop && stop->load(); };
     // An atlas that cannot be built (a font that does not read, a texture
     // past the rasteriser's limits) would stop the toolkit's next frame, and
     // the host with it: the toolkit's own font alone is always buildable.
-    if (!fill_raster(*r, defs, wanted)) fill_raster(*r, defs, {});
+    if (!fill_raster(*r, defs, wanted, stop) && !stopped()) fill_raster(*r, defs, {});
+    if (stopped()) return nullptr;
     unsigned char* alpha = nullptr;
     r->atlas.GetTexDataAsAlpha8(&alpha, &r->width, &r->height);
     r->alpha.assign(alpha, alpha + static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height));
@@ -171,24 +181,39 @@ std::string raster_key(const FontDefinitions& defs, const std::set<Key>& wanted)
 
 // The process's rasters, shared by its windows: the few most recently asked
 // for stay, so a window opened after the last one closed finds its atlas.
-// Windows are made and drawn on the host's main thread; a raster may also be
-// made ahead on a thread of its own.
+// Only finished rasters go in, and the lock is held only to look one up or
+// put one in, never while one is made: a window that finds no raster makes
+// its own rather than wait for a thread that may not be running, and the
+// first raster put in for a key is the one every window shares.
 class RasterCache {
   public:
-    std::shared_ptr<Raster> get(const FontDefinitions& defs, const std::set<Key>& wanted) {
-        const std::string key = raster_key(defs, wanted);
-        // The toolkit's first, as a window's frame takes them.
-        std::lock_guard toolkit(toolkit_mutex());
+    std::shared_ptr<Raster> find(const std::string& key) {
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             if (it->first != key) continue;
             std::rotate(entries_.begin(), it, it + 1);
             return entries_.front().second;
         }
-        std::shared_ptr<Raster> made = make_raster(defs, wanted);
-        entries_.insert(entries_.begin(), {key, made});
-        if (entries_.size() > KEPT) entries_.pop_back();
-        return made;
+        return nullptr;
+    }
+
+    // The raster kept for the key: `made`, or one put in meanwhile. What
+    // goes is freed after the lock, by the caller's thread.
+    std::shared_ptr<Raster> publish(const std::string& key, std::shared_ptr<Raster> made) {
+        std::shared_ptr<Raster> dropped;
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first != key) continue;
+            std::rotate(entries_.begin(), it, it + 1);
+            dropped = std::move(made);
+            return entries_.front().second;
+        }
+        entries_.insert(entries_.begin(), {key, std::move(made)});
+        if (entries_.size() > KEPT) {
+            dropped = std::move(entries_.back().second);
+            entries_.pop_back();
+        }
+        return entries_.front().second;
     }
 
   private:
@@ -211,38 +236,82 @@ void add_wanted(std::set<Key>& wanted, std::span<const FontSize> sizes) {
     }
 }
 
-// The one thread that rasterises ahead, joined before the process's rasters
-// and the toolkit's statics go (it is made after them, so it goes first).
+constexpr const char* RASTER_THREAD_NAME = "quillbend-fonts";
+
+class BackgroundRaster;
+// Set while the thread's object exists: a library that never announced an
+// editor makes nothing of the toolkit when it is told to stop.
+std::atomic<BackgroundRaster*> g_background{nullptr};
+
+// The one thread that rasterises ahead. It can be stopped between the faces
+// and sizes it renders, and is, when the library is about to go: stopped, it
+// puts in nothing half made, and whatever it left undone is made by the
+// first window that needs it, or by the thread of a later start.
 class BackgroundRaster {
   public:
-    ~BackgroundRaster() { wait(); }
+    ~BackgroundRaster() {
+        g_background.store(nullptr);
+        stop();
+    }
+
     void start(FontDefinitions defs, std::set<Key> wanted, std::function<void()> also) {
         std::lock_guard lock(mutex_);
         if (started_) return;
         started_ = true;
         try {
-            thread_ = std::thread([defs = std::move(defs), wanted = std::move(wanted), also = std::move(also)] {
-                try {
-                    // What a window's font atlas starts from, then the set.
-                    raster_cache().get(FontDefinitions::toolkit_default(), {});
-                    raster_cache().get(defs, wanted);
-                    if (also) also();
-                } catch (...) {
-                    // Out of memory: the first window does it itself.
-                }
+            thread_ = std::thread([this, defs = std::move(defs), wanted = std::move(wanted), also = std::move(also)] {
+                run(defs, wanted, also);
             });
         } catch (...) {
             // No thread: the first window rasterises them itself.
+            started_ = false;
         }
     }
-    void wait() {
+
+    // Returns once the thread is done; with `cut_short`, asks it to stop
+    // first, and a later start runs it again. The flag is raised before the
+    // lock, which a caller already waiting for the thread holds.
+    void end(bool cut_short) {
+        if (cut_short) {
+            stop_.store(true);
+            stop_.notify_all();
+        }
         std::lock_guard lock(mutex_);
         if (thread_.joinable()) thread_.join();
+        if (cut_short) {
+            stop_.store(false);
+            started_ = false;
+        }
     }
+    void stop() { end(true); }
+    void wait() { end(false); }
 
   private:
+    void run(const FontDefinitions& defs, const std::set<Key>& wanted, const std::function<void()>& also) {
+        fw::name_current_thread(RASTER_THREAD_NAME);
+        RasterThreadScope raster_thread(stop_);
+        // Whether the set is in the process's rasters once this returns.
+        auto rasterise = [this](const FontDefinitions& set_defs, const std::set<Key>& set_wanted) {
+            if (stop_.load()) return false;
+            const std::string key = raster_key(set_defs, set_wanted);
+            if (raster_cache().find(key)) return true;
+            std::shared_ptr<Raster> made = make_raster(set_defs, set_wanted, &stop_);
+            if (!made) return false;
+            raster_cache().publish(key, std::move(made));
+            return true;
+        };
+        try {
+            // What a window's font atlas starts from, then the set.
+            if (!rasterise(FontDefinitions::toolkit_default(), {}) || !rasterise(defs, wanted)) return;
+            if (also && !stop_.load()) also();
+        } catch (...) {
+            // Out of memory: the first window does it itself.
+        }
+    }
+
     std::mutex mutex_;
     std::thread thread_;
+    std::atomic<bool> stop_{false};
     bool started_ = false;
 };
 
@@ -252,6 +321,7 @@ BackgroundRaster& background_raster() {
     toolkit_mutex();
     builtin_ttf();
     static BackgroundRaster background;
+    g_background.store(&background);
     return background;
 }
 
@@ -283,7 +353,13 @@ void FontAtlas::prepare_in_background(FontDefinitions definitions, std::span<con
     background_raster().start(std::move(definitions), std::move(wanted), std::move(also));
 }
 
-void FontAtlas::wait_for_background() { background_raster().wait(); }
+void FontAtlas::wait_for_background() {
+    if (BackgroundRaster* background = g_background.load()) background->wait();
+}
+
+void FontAtlas::stop_background() {
+    if (BackgroundRaster* background = g_background.load()) background->stop();
+}
 
 std::uint64_t FontAtlas::rasterisations() { return g_rasterisations.load(std::memory_order_relaxed); }
 
@@ -376,7 +452,12 @@ bool FontAtlas::rebuild_if_needed() {
     if (!dirty_) return false;
     dirty_ = false;
     std::lock_guard toolkit(toolkit_mutex());
-    std::shared_ptr<Raster> next = raster_cache().get(definitions_, wanted_);
+    // Not waiting for the thread that may be rasterising the same: it may
+    // not get to run for seconds on a busy machine, and this takes no longer
+    // than the work.
+    const std::string key = raster_key(definitions_, wanted_);
+    std::shared_ptr<Raster> next = raster_cache().find(key);
+    if (!next) next = raster_cache().publish(key, make_raster(definitions_, wanted_));
     // A size that did not fit was dropped from the raster; wanting it again
     // would only rebuild the same.
     if (next == raster_) return false;

@@ -116,15 +116,21 @@ class FontAtlas {
 
     // Rasterises a font set at its sizes on a thread of its own, once per
     // process, so that the first window installing the same ones finds them
-    // made instead of rasterising them before its first frame. A window made
-    // meanwhile waits for it (the toolkit's lock), no longer than the work.
-    // Then, on that thread and without the lock, `also`: other work that the
-    // first window would otherwise do, which touches nothing of the toolkit.
-    // The thread is joined when the process's statics go.
+    // made instead of rasterising them before its first frame. A window that
+    // needs them before the thread is done makes its own instead of waiting
+    // for a thread the system may not be running. Then, on that thread,
+    // `also`: other work that the first window would otherwise do, which
+    // touches nothing of the toolkit and takes no lock that a window waits
+    // on.
     static void prepare_in_background(FontDefinitions definitions, std::span<const FontSize> sizes,
                                       std::function<void()> also = {});
     // Returns once that rasterising is done (at once when none was started).
     static void wait_for_background();
+    // Stops it between two faces or sizes, or before `also`, and returns once
+    // the thread has ended. It leaves nothing half made; what it did not do
+    // is made by the first window that needs it, or by the thread of the
+    // next call to prepare_in_background, which starts it again.
+    static void stop_background();
     // Atlases rasterised in this process so far, on any thread.
     static std::uint64_t rasterisations();
 

@@ -80,9 +80,9 @@ std::unique_ptr<OffscreenWindow> OffscreenWindow::open(std::uint32_t width, std:
         return std::unique_ptr<OffscreenWindow>();
     };
     // The context is made before the window object, whose toolkit context
-    // waits for fonts rasterised on another thread: the renderer's start
-    // (loading the driver) overlaps them. Until the object takes it over, a
-    // way out destroys it.
+    // takes the fonts another thread may be rasterising meanwhile, or makes
+    // them itself: the renderer's start (loading the driver) gives that
+    // thread its time. Until the object takes it over, a way out destroys it.
     struct Pending {
         std::unique_ptr<Impl> impl = std::make_unique<Impl>();
         ~Pending() {

@@ -7,7 +7,7 @@
 // to draw, that says how the picture stands (see FrameRunner), a step that
 // paints the picture's live region alone, and one that paints what lies under
 // it; and one that starts, once per process, what the first opening would
-// otherwise wait for, as soon as an opening is in sight.
+// otherwise do itself, as soon as an opening is in sight.
 #include <functional>
 #include <memory>
 #include <mutex>

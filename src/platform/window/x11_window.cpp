@@ -204,10 +204,11 @@ std::unique_ptr<X11Window> X11Window::open(std::uint64_t parent, std::uint32_t w
                                            std::unique_ptr<WindowClient> client,
                                            std::shared_ptr<fw::HostEventLoop> loop) {
     // The connection, the X window and the GL context are made before the
-    // window object: making its toolkit context waits for fonts rasterised on
-    // another thread, and the renderer's start (loading the driver) is the
-    // other slow part of a first opening, so the two overlap. Until the
-    // object takes them over, every way out frees what was made.
+    // window object: its toolkit context takes the fonts that another thread
+    // may be rasterising meanwhile, or makes them itself, and the renderer's
+    // start (loading the driver), the other slow part of a first opening,
+    // gives that thread its time. Until the object takes them over, every
+    // way out frees what was made.
     struct Pending {
         std::unique_ptr<Impl> impl = std::make_unique<Impl>();
         Window window = 0;
