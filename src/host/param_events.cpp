@@ -67,32 +67,6 @@ bool is_host_value(const clap_event_header_t& e) {
     return e.space_id == CLAP_CORE_EVENT_SPACE_ID && e.type == CLAP_EVENT_PARAM_VALUE;
 }
 
-// What the main thread applied and kept, handed to the host at `time`. Host
-// values in `in` overtake the editor's for the same parameters first.
-void report_kept(ClapWrapper& w, const clap_input_events_t* in, const clap_output_events_t* out,
-                 std::uint32_t time) noexcept {
-    GestureQueue& queue = w.queues.gesture_queue;
-    if (!usable(out) || !queue.has_reports()) return;
-    // The host's list is read before the lock is taken: it is the host's code.
-    std::uint32_t set_by_host = 0;
-    if (in != nullptr && in->size != nullptr && in->get != nullptr) {
-        const std::uint32_t count = in->size(in);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const clap_event_header_t* e = in->get(in, i);
-            if (e != nullptr && is_host_value(*e))
-                set_by_host |= queue.param_bit(reinterpret_cast<const clap_event_param_value_t*>(e)->param_id);
-        }
-    }
-    std::array<ParamGestureEvent, GestureQueue::MAX_REPORTS> kept;
-    std::size_t n = 0;
-    {
-        std::lock_guard<std::mutex> lock(w.plugin_lock);
-        queue.host_values_set(set_by_host);
-        n = queue.take_reports(kept);
-    }
-    for (std::size_t i = 0; i < n; ++i) push_to_host(out, kept[i], time);
-}
-
 // Takes everything queued on the main thread; `cutoff` as for overdue.
 bool apply_on_main_thread(ClapWrapper& w, GestureQueue::Clock::time_point cutoff) {
     GestureQueue& queue = w.queues.gesture_queue;
@@ -173,7 +147,26 @@ bool queue_gesture_event(ClapWrapper& w, const ParamGestureEvent& event) noexcep
 }
 
 void report_applied_gestures(ClapWrapper& w, const clap_input_events_t* in, const clap_output_events_t* out) noexcept {
-    report_kept(w, in, out, 0);
+    GestureQueue& queue = w.queues.gesture_queue;
+    if (!usable(out) || !queue.has_reports()) return;
+    // The host's list is read before the lock is taken: it is the host's code.
+    std::uint32_t set_by_host = 0;
+    if (in != nullptr && in->size != nullptr && in->get != nullptr) {
+        const std::uint32_t count = in->size(in);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const clap_event_header_t* e = in->get(in, i);
+            if (e != nullptr && is_host_value(*e))
+                set_by_host |= queue.param_bit(reinterpret_cast<const clap_event_param_value_t*>(e)->param_id);
+        }
+    }
+    std::array<ParamGestureEvent, GestureQueue::MAX_REPORTS> kept;
+    std::size_t n = 0;
+    {
+        std::lock_guard<std::mutex> lock(w.plugin_lock);
+        queue.host_values_set(set_by_host);
+        n = queue.take_reports(kept);
+    }
+    for (std::size_t i = 0; i < n; ++i) push_to_host(out, kept[i], 0);
 }
 
 void flush_output_events(ClapWrapper& w, const clap_output_events_t* out, std::uint32_t time) noexcept {
