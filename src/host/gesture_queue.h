@@ -105,8 +105,6 @@ class GestureQueue {
     // Any thread: the bit of a tracked parameter, 0 for another id.
     std::uint32_t param_bit(std::uint32_t clap_id) const noexcept;
 
-    std::size_t capacity() const { return queue_.capacity(); }
-
   private:
     struct Report {
         bool begin = false;
