@@ -107,6 +107,14 @@ std::size_t GestureQueue::take_reports(std::span<ParamGestureEvent> out) noexcep
     return n;
 }
 
+void GestureQueue::drop_values() noexcept {
+    while (const std::optional<ParamGestureEvent> e = take_one())
+        if (e->kind != GestureKind::GestureValue) keep_to_report(*e);
+    for (Report& r : reports_) r.has_value = false;
+    // Nothing of the editor's is in force any more for the host to hear of.
+    if (open_ == 0) burst_marked_ = false;
+}
+
 void GestureQueue::host_value_set(std::uint32_t clap_id) noexcept { host_values_set(param_bit(clap_id)); }
 
 void GestureQueue::host_values_set(std::uint32_t bits) noexcept {

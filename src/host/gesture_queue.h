@@ -18,10 +18,11 @@
 // the editor's is no longer reported: the host's value is the one in force.
 //
 // Everything that takes events, applies or reads the record (take_all, pop,
-// take_reports, host_value_set) runs under the plug-in lock, so the main
-// thread and the audio thread never write one parameter at once. The push
-// side needs no lock of the audio thread's: one producer, the editor's.
-// Nothing allocates after track_params.
+// take_reports, host_value_set, drop_values) runs under the plug-in lock, so
+// the main thread and the audio thread never write one parameter at once.
+// The push side needs no lock of the audio thread's: one producer, the
+// editor's. Nothing allocates after track_params. Who calls what, on which
+// thread: the table in param_events.h.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -72,25 +73,38 @@ class GestureQueue {
     // apply and it goes to the host as it is.
     std::optional<ParamGestureEvent> pop() noexcept;
 
+    struct Applied {
+        // Some parameter changed.
+        bool changed = false;
+        // The change starts a burst that the host has not heard of: made
+        // while no earlier change of the same gestures was.
+        bool starts_burst = false;
+    };
+
     // The main thread: takes every queued event, in order, applies each value
     // (apply answers whether the parameter changed) and keeps the events to
-    // report. True when this starts a burst of changes that the host has not
-    // heard of: a change made while no earlier one of the same gestures was.
+    // report.
     template <typename Apply>
-    bool take_all(Apply&& apply) noexcept {
-        bool changed = false;
+    Applied take_all(Apply&& apply) noexcept {
+        Applied done;
         while (const std::optional<ParamGestureEvent> e = take_one()) {
-            if (e->kind == GestureKind::GestureValue && apply(*e)) changed = true;
+            if (e->kind == GestureKind::GestureValue && apply(*e)) done.changed = true;
             keep_to_report(*e);
         }
-        const bool starts_burst = changed && !burst_marked_;
+        done.starts_burst = done.changed && !burst_marked_;
         if (open_ == 0) {
             burst_marked_ = false;
-        } else if (starts_burst) {
+        } else if (done.starts_burst) {
             burst_marked_ = true;
         }
-        return starts_burst;
+        return done;
     }
+
+    // A state was loaded: every editor value taken or queued before it is
+    // overtaken. Takes everything queued without applying it and drops the
+    // values kept to report; begins and ends are still reported, so every
+    // gesture the host heard begin hears its end.
+    void drop_values() noexcept;
 
     // The events kept to report, in the order the host must hear them, into
     // `out` (room for MAX_REPORTS); the record is then empty. The count.

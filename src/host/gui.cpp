@@ -219,7 +219,9 @@ bool set_editor_visible(const clap_plugin_t* plugin, bool visible) noexcept {
         if (!window) return false;
         const bool done = window->set_visible(visible);
         // A hidden window hears no release: a drag under way ends here, or
-        // the host would keep the parameter touched until the next show.
+        // the host would keep the parameter touched until the next show. And
+        // a hidden window gives its timer back, so what the editor queued is
+        // applied now, as when it closes, for a host that does not flush.
         if (!visible) {
             std::shared_ptr<fw::EditorContext> context;
             {
@@ -227,6 +229,7 @@ bool set_editor_visible(const clap_plugin_t* plugin, bool visible) noexcept {
                 context = w->editor_link.editor_context.lock();
             }
             if (context) context->end_open_gestures();
+            apply_queued_gestures(*w);
         }
         return done;
     });

@@ -32,4 +32,8 @@ void HostLink::mark_state_dirty() const noexcept {
     if (host && host_state && host_state->mark_dirty) host_state->mark_dirty(host);
 }
 
+void HostLink::rescan_values() const noexcept {
+    if (host && host_params && host_params->rescan) host_params->rescan(host, CLAP_PARAM_RESCAN_VALUES);
+}
+
 }  // namespace qb

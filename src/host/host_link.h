@@ -35,6 +35,9 @@ struct HostLink {
     void request_restart() const noexcept;
     // Tells the host that the state it would save has changed.
     void mark_state_dirty() const noexcept;
+    // Tells the host that parameter values changed without events, so that
+    // it reads them again. Main thread only.
+    void rescan_values() const noexcept;
 };
 
 }  // namespace qb

@@ -59,10 +59,7 @@ void run_main_thread_task(ClapWrapper& w, const MainThreadTask& task) noexcept {
             case TaskKind::VoiceInfoUpdated:
                 if (link.host_voice_info && link.host_voice_info->changed) link.host_voice_info->changed(link.host);
                 break;
-            case TaskKind::RescanValues:
-                if (link.host_params && link.host_params->rescan)
-                    link.host_params->rescan(link.host, CLAP_PARAM_RESCAN_VALUES);
-                break;
+            case TaskKind::RescanValues: link.rescan_values(); break;
         }
     });
 }

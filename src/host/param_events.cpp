@@ -73,18 +73,20 @@ bool apply_on_main_thread(ClapWrapper& w, GestureQueue::Clock::time_point cutoff
     // Looked at first without the plug-in lock, which the audio thread
     // needs for every sub-block.
     if (!queue.overdue(cutoff)) return false;
-    bool tell_host = false;
+    GestureQueue::Applied applied;
     {
         // Only the changes themselves under the lock: the editor reads the
         // parameters every frame and needs no word of its own change.
         std::lock_guard<std::mutex> lock(w.plugin_lock);
-        tell_host = queue.take_all([&](const ParamGestureEvent& g) {
+        applied = queue.take_all([&](const ParamGestureEvent& g) {
             return apply_change(w, g.param_id, ParamChange::Value, g.value).has_value();
         });
     }
     // The host does not hear of these changes until it flushes: without a
-    // word it would keep the session unmodified, and a save would lose them.
-    if (tell_host) w.host_link.mark_state_dirty();
+    // word it would keep the session unmodified, and a save would lose them,
+    // and its own controls would go on showing the old values.
+    if (applied.starts_burst) w.host_link.mark_state_dirty();
+    if (applied.changed) w.host_link.rescan_values();
     return true;
 }
 
@@ -201,6 +203,13 @@ bool apply_unflushed_gestures(ClapWrapper& w, std::chrono::steady_clock::time_po
 
 bool apply_queued_gestures(ClapWrapper& w) noexcept {
     return guarded(false, [&] { return apply_on_main_thread(w, GestureQueue::Clock::time_point::max()); });
+}
+
+void drop_editor_values(ClapWrapper& w) noexcept {
+    guarded_void([&] {
+        std::lock_guard<std::mutex> lock(w.plugin_lock);
+        w.queues.gesture_queue.drop_values();
+    });
 }
 
 }  // namespace qb

@@ -2,6 +2,40 @@
 // Parameter changes from the host (value and modulation events, in a process
 // call or a parameter flush) and from the editor (gestures queued until the
 // next process or flush call, then applied and reported to the host).
+//
+// The editor's changes, end to end. A frame takes the user's actions one at
+// a time (platform/gui/interaction.h), so each control begins and ends each
+// of its gestures once; the window's context (HostEditorContext) keeps one
+// gesture per parameter open at a time and pushes its steps into the
+// GestureQueue, which holds them first queued, then, when the main thread
+// applies them for a host that does not flush, applied and merged per
+// parameter until the host is told (gesture_queue.h). Every step:
+//
+// | step            | called from                                  | thread             | plug-in lock           |
+// |-----------------|----------------------------------------------|--------------------|------------------------|
+// | push            | queue_gesture_event (context's begin, value, | main (editor       | none (a full queue     |
+// |                 | end; end_open_gestures on hide, close and a  | frame)             | first applies, as      |
+// |                 | window whose drawing stopped)                |                    | below)                 |
+// | overdue apply   | apply_unflushed_gestures, every timer tick,  | main               | around taking and      |
+// |                 | once the oldest step waited FLUSH_WAIT       |                    | applying; the host is  |
+// |                 |                                              |                    | marked and asked to    |
+// |                 |                                              |                    | rescan after it        |
+// | hide, destroy   | apply_queued_gestures, from gui.hide,        | main               | as overdue apply       |
+// | apply           | gui.destroy and the offscreen window's close |                    |                        |
+// | report          | report_applied_gestures, first in process    | audio, or flush's  | around the record; the |
+// |                 | and flush, at time 0                         |                    | host's lists outside   |
+// | pop             | flush_output_events, after each sub-block    | audio, or flush's  | one step a turn; the   |
+// |                 | and in flush                                 |                    | host's list outside    |
+// | host value      | handle_input_event: the host's own value     | audio, or flush's  | around the change; it  |
+// |                 | overtakes an applied editor value not yet    |                    | posts after            |
+// |                 | reported                                     |                    |                        |
+// | state load      | drop_editor_values, from apply_state         | main, or audio at  | around the drop        |
+// |                 |                                              | a process's end    |                        |
+//
+// Only push runs without the plug-in lock: the queue has one producer, the
+// editor's frames. Everything else that takes from the queue or touches the
+// applied record must hold the plug-in lock, a rule for its callers that the
+// queue cannot check. Nothing holds the lock while calling the host.
 #include <chrono>
 #include <cstdint>
 
@@ -54,7 +88,13 @@ inline constexpr std::chrono::milliseconds FLUSH_WAIT{30};
 // True when something was applied.
 bool apply_unflushed_gestures(ClapWrapper& wrapper, std::chrono::steady_clock::time_point now) noexcept;
 
-// The same, whatever the time: when the editor's window goes.
+// The same, whatever the time: when the editor's window hides or goes.
 bool apply_queued_gestures(ClapWrapper& wrapper) noexcept;
+
+// A state is being loaded: what the editor changed and the host has not heard
+// of, applied or still queued, is dropped, so the loaded values stand on both
+// sides; the host still hears the end of every gesture it heard begin. Takes
+// the plug-in lock.
+void drop_editor_values(ClapWrapper& wrapper) noexcept;
 
 }  // namespace qb

@@ -9,6 +9,7 @@
 
 #include "host/callbacks.h"
 #include "host/clap_wrapper.h"
+#include "host/param_events.h"
 #include "platform/framework/flush_to_zero.h"
 
 namespace qb {
@@ -86,6 +87,10 @@ void apply_prepared_state(ClapWrapper& w, PreparedState& prepared) noexcept {
         const std::optional<StreamConfig> config = w.stream.stream_config.load();
         const bool rebuild =
             config && prepared.engines && prepared.engines->built_for(w.stream.current_layout.load(), *config);
+
+        // The loaded values are the ones in force on both sides: what the
+        // editor changed before the load and the host has not heard of goes.
+        drop_editor_values(w);
 
         // Against the settings of the last activation, if any, so the
         // smoothers of an activated instance jump instead of gliding.

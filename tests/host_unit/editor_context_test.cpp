@@ -12,6 +12,7 @@
 #include "host/editor_context.h"
 #include "host/gui.h"
 #include "host/main_thread_tasks.h"
+#include "host/saved_state.h"
 #include "platform/framework/editor.h"
 
 using namespace qb;
@@ -23,10 +24,15 @@ struct ResizeHost {
     clap_host_gui_t gui{};
     clap_host_timer_support_t timers{};
     clap_host_posix_fd_support_t fds{};
+    clap_host_params_t params{};
+    clap_host_state_t state{};
     bool offer_gui = true;
     // The timer and descriptor services, without which no window opens.
     bool offer_window_services = false;
     std::vector<std::string> calls;
+    // What the host was told of values it did not hear of as events.
+    int dirty_marks = 0;
+    int rescans = 0;
 
     ResizeHost() {
         host.clap_version = CLAP_VERSION_INIT;
@@ -38,8 +44,16 @@ struct ResizeHost {
             if (self.offer_gui && want == CLAP_EXT_GUI) return &self.gui;
             if (self.offer_window_services && want == CLAP_EXT_TIMER_SUPPORT) return &self.timers;
             if (self.offer_window_services && want == CLAP_EXT_POSIX_FD_SUPPORT) return &self.fds;
+            if (want == CLAP_EXT_PARAMS) return &self.params;
+            if (want == CLAP_EXT_STATE) return &self.state;
             return nullptr;
         };
+        params.rescan = [](const clap_host_t* h, clap_param_rescan_flags flags) {
+            if (flags == CLAP_PARAM_RESCAN_VALUES) ++static_cast<ResizeHost*>(h->host_data)->rescans;
+        };
+        params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
+        params.request_flush = [](const clap_host_t*) {};
+        state.mark_dirty = [](const clap_host_t* h) { ++static_cast<ResizeHost*>(h->host_data)->dirty_marks; };
         timers.register_timer = [](const clap_host_t*, std::uint32_t, clap_id*) { return false; };
         timers.unregister_timer = [](const clap_host_t*, clap_id) { return false; };
         fds.register_fd = [](const clap_host_t*, int, clap_posix_fd_flags_t) { return false; };
@@ -364,12 +378,14 @@ TEST(EditorOnDestroy, DestroyClosesAnOpenEditorAndFreesTheInstance) {
     }
 }
 
-// A host hides the editor during a drag: the window hears no release, so the
-// gesture ends at once rather than leaving the parameter touched until the
-// next show. A host that closes the editor right after a gesture and never
-// flushes finds the change applied when gui.destroy returns; it still hears
-// of it, whole, at its next flush.
-TEST(EditorOnHideAndDestroy, HidingEndsTheOpenGestureAndClosingAppliesWhatWasQueued) {
+// A host hides the editor during a drag, a moment after a click, and never
+// flushes: the window hears no release and gives its timer back, so the
+// drag's gesture ends at once and everything queued is applied then, in
+// force and in a saved state, with the host's session marked and its
+// controls told to read the values again. A host that closes the editor
+// right after a gesture finds it applied when gui.destroy returns. Either
+// way the host still hears every gesture, whole, at its next flush.
+TEST(EditorOnHideAndDestroy, HidingOrClosingEndsTheOpenGestureAndAppliesWhatWasQueued) {
     ResizeHost host;
     std::shared_ptr<ClapWrapper> wrapper = ClapWrapper::create(&host.host);
     const clap_plugin_t* plugin = wrapper->clap();
@@ -377,8 +393,11 @@ TEST(EditorOnHideAndDestroy, HidingEndsTheOpenGestureAndClosingAppliesWhatWasQue
     const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
     const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     DownTunerParams& p = *wrapper->params;
-    const clap_id mix = wrapper->ids.clap_id_by_text_id.at("mix");
-    const clap_id engaged = wrapper->ids.clap_id_by_text_id.at("engaged");
+    const auto value_of = [&](const char* id) {
+        double value = -1.0;
+        EXPECT_TRUE(params->get_value(plugin, wrapper->ids.clap_id_by_text_id.at(id), &value));
+        return value;
+    };
     bool closed = false;
     auto context = std::make_shared<HostEditorContext>(wrapper);
     {
@@ -387,26 +406,30 @@ TEST(EditorOnHideAndDestroy, HidingEndsTheOpenGestureAndClosingAppliesWhatWasQue
         wrapper->editor_link.editor_context = context;
     }
 
-    context->begin_gesture(p.mix);
+    context->begin_gesture(p.engaged);  // a click
+    context->set_normalized(p.engaged, 0.0f);
+    context->end_gesture(p.engaged);
+    context->begin_gesture(p.mix);  // a drag under way
     context->set_normalized(p.mix, 0.5f);
     ASSERT_TRUE(gui->hide(plugin));
-    std::vector<std::pair<GestureKind, clap_id>> queued;
-    while (const auto e = wrapper->queues.gesture_queue.pop()) queued.emplace_back(e->kind, e->param_id);
-    EXPECT_EQ(queued,
-              (std::vector<std::pair<GestureKind, clap_id>>{
-                  {GestureKind::GestureBegin, mix}, {GestureKind::GestureValue, mix}, {GestureKind::GestureEnd, mix}}));
+    EXPECT_FALSE(wrapper->queues.gesture_queue.pop()) << "nothing left queued";
+    EXPECT_EQ(value_of("engaged"), 0.0);
+    EXPECT_EQ(value_of("mix"), 0.5);
+    EXPECT_EQ(serialize_state(p).params.at("mix"), SavedParamValue{0.5f});
+    EXPECT_EQ(host.dirty_marks, 1);
+    EXPECT_EQ(host.rescans, 1);
     context->end_gesture(p.mix);  // the control's own end, at the next frame
     EXPECT_FALSE(wrapper->queues.gesture_queue.pop()) << "ended once";
 
-    context->begin_gesture(p.engaged);
-    context->set_normalized(p.engaged, 0.0f);
-    context->end_gesture(p.engaged);
+    context->begin_gesture(p.input);
+    context->set_normalized(p.input, 1.0f);
+    context->end_gesture(p.input);
     context.reset();
     gui->destroy(plugin);
     EXPECT_TRUE(closed);
-    double value = -1.0;
-    ASSERT_TRUE(params->get_value(plugin, engaged, &value));
-    EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(value_of("input"), 3.0);
+    EXPECT_EQ(host.dirty_marks, 2);
+    EXPECT_EQ(host.rescans, 2);
 
     struct Sink {
         std::vector<std::uint16_t> types;
@@ -416,8 +439,10 @@ TEST(EditorOnHideAndDestroy, HidingEndsTheOpenGestureAndClosingAppliesWhatWasQue
                                   }};
     } sink;
     params->flush(plugin, nullptr, &sink.list);
-    EXPECT_EQ(sink.types, (std::vector<std::uint16_t>{CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
-                                                      CLAP_EVENT_PARAM_GESTURE_END}));
+    std::vector<std::uint16_t> whole;
+    for (int gesture = 0; gesture < 3; ++gesture)
+        whole.insert(whole.end(), {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END});
+    EXPECT_EQ(sink.types, whole);
     plugin->destroy(plugin);
 }
 

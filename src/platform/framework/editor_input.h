@@ -3,6 +3,7 @@
 // the cursor shapes the editor may ask it for. Positions are logical points
 // of the editor window, origin top left, y downwards.
 #include <cstdint>
+#include <optional>
 
 namespace qb::fw {
 
@@ -34,6 +35,13 @@ struct InputEvent {
     Modifiers modifiers;
     // A key held down long enough for the keyboard to repeat it.
     bool repeat = false;
+    // When the window system says the event happened, in seconds on a clock
+    // of the window's own; empty when it does not say, and the event then
+    // counts as made at the time of the frame that takes it. Two frames
+    // apart is no measure of how quickly the user clicked twice: a busy host
+    // may hand one frame both clicks, or two frames close together after a
+    // stall.
+    std::optional<double> time;
 
     static InputEvent moved(float x, float y) { return at(Kind::PointerMoved, x, y); }
     static InputEvent left() { return at(Kind::PointerLeft, 0.0f, 0.0f); }
@@ -54,6 +62,12 @@ struct InputEvent {
     static InputEvent cancelled(PointerButton b = PointerButton::Primary) {
         InputEvent e = at(Kind::ButtonCancelled, 0.0f, 0.0f);
         e.button = b;
+        return e;
+    }
+    // This event as made at `seconds`.
+    InputEvent stamped(double seconds) const {
+        InputEvent e = *this;
+        e.time = seconds;
         return e;
     }
 

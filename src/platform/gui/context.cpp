@@ -48,7 +48,7 @@ Context::~Context() {
     ImGui::SetCurrentContext(outer == imgui_ ? nullptr : outer);
 }
 
-void Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
+std::size_t Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
     if (!frame_lock_.owns_lock()) frame_lock_ = std::unique_lock(toolkit_mutex());
     fonts_->rebuild_if_needed();
     fonts_->imgui_atlas()->SetTexID(texture_id_of(FONT_TEXTURE_KEY));
@@ -62,7 +62,7 @@ void Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
     io.DeltaTime = last_time_ < 0.0 || time <= last_time_ ? 1.0f / 60.0f : static_cast<float>(time - last_time_);
     last_time_ = time;
 
-    interaction_.begin_frame(events, time);
+    const std::size_t taken = interaction_.begin_frame(events, time);
     const auto pointer = interaction_.pointer();
     io.MousePos = pointer ? ImVec2(pointer->x, pointer->y) : ImVec2(-FLT_MAX, -FLT_MAX);
 
@@ -79,6 +79,7 @@ void Context::begin_frame(std::span<const fw::InputEvent> events, double time) {
     damage_.reset();
     ImGui::NewFrame();
     in_frame_ = true;
+    return taken;
 }
 
 void Context::end_frame() {

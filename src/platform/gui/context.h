@@ -9,6 +9,7 @@
 // window over what the last frame left there: nothing but painting happens
 // in it (no input, no interaction, none of the toolkit's own windows), and
 // the painter draws only inside the region.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,8 +40,9 @@ class Context {
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
-    // time: seconds on a steady clock.
-    void begin_frame(std::span<const fw::InputEvent> events, double time);
+    // time: seconds on a steady clock. Takes the events as far as one frame
+    // takes them (see Interaction) and answers how many it took.
+    std::size_t begin_frame(std::span<const fw::InputEvent> events, double time);
     void end_frame();
     // The frame's triangles, valid from end_frame (or end_region) to the next
     // begin_frame (or begin_region).

@@ -31,9 +31,9 @@ const Interaction::Registered* Interaction::topmost(Vec2 p, bool pressable_only)
     return nullptr;
 }
 
-void Interaction::on_press(Vec2 p) {
+void Interaction::on_press(Vec2 p, double time) {
     const Registered* target = topmost(p, true);
-    press_ = Press{target ? target->id : 0, target ? target->sense : Sense::Hover, p, time_, false};
+    press_ = Press{target ? target->id : 0, target ? target->sense : Sense::Hover, p, time, false};
 }
 
 void Interaction::on_release(Vec2 p) {
@@ -53,10 +53,12 @@ void Interaction::on_release(Vec2 p) {
     } else if (press_->id != 0 && distance(p, press_->origin) < DRAG_THRESHOLD) {
         clicked_id_ = press_->id;
         click_pos_ = p;
-        double_click_ = last_click_id_ == press_->id && press_->time - last_click_time_ < DOUBLE_CLICK_SECONDS;
+        double_click_ = last_click_id_ == press_->id && press_->time - last_click_time_ < DOUBLE_CLICK_SECONDS &&
+                        distance(press_->origin, last_click_origin_) <= DOUBLE_CLICK_DISTANCE;
         last_click_id_ = press_->id;
         // A third click starts a new pair rather than making a second double.
         last_click_time_ = double_click_ ? -1e9 : press_->time;
+        last_click_origin_ = press_->origin;
     }
     press_.reset();
 }
@@ -100,7 +102,26 @@ void Interaction::on_key(const fw::InputEvent& e) {
     }
 }
 
-void Interaction::begin_frame(std::span<const fw::InputEvent> events, double time) {
+namespace {
+
+bool is_primary_press(const fw::InputEvent& e) {
+    return e.kind == fw::InputEvent::Kind::Button && e.pressed && e.button == fw::PointerButton::Primary;
+}
+
+bool ends_a_press(const fw::InputEvent& e) {
+    return (e.kind == fw::InputEvent::Kind::Button && !e.pressed && e.button == fw::PointerButton::Primary) ||
+           (e.kind == fw::InputEvent::Kind::ButtonCancelled && e.button == fw::PointerButton::Primary);
+}
+
+// Space or Enter going down, not repeated: a click on the focused control.
+bool is_activation(const fw::InputEvent& e) {
+    return e.kind == fw::InputEvent::Kind::Key && e.pressed && !e.repeat &&
+           (e.key == fw::Key::Space || e.key == fw::Key::Enter);
+}
+
+}  // namespace
+
+std::size_t Interaction::begin_frame(std::span<const fw::InputEvent> events, double time) {
     time_ = time;
     scroll_ = {};
     clicked_id_ = 0;
@@ -110,7 +131,14 @@ void Interaction::begin_frame(std::span<const fw::InputEvent> events, double tim
     activated_id_ = 0;
     released_drag_.reset();
 
+    std::size_t taken = 0;
+    // Whether this frame has had its one outcome of a press (a release or a
+    // let-go) or of a key (an activation): a second one is the next frame's.
+    bool acted = false;
     for (const fw::InputEvent& e : events) {
+        if (acted && (is_primary_press(e) || is_activation(e))) break;
+        if (ends_a_press(e) || is_activation(e)) acted = true;
+        ++taken;
         switch (e.kind) {
             case fw::InputEvent::Kind::PointerMoved: pointer_ = Vec2{e.x, e.y}; break;
             case fw::InputEvent::Kind::PointerLeft: pointer_.reset(); break;
@@ -125,7 +153,7 @@ void Interaction::begin_frame(std::span<const fw::InputEvent> events, double tim
                     // The pointer has taken over; Space must not go on acting
                     // on a control the user no longer looks at.
                     focus_id_ = 0;
-                    on_press(*pointer_);
+                    on_press(*pointer_, e.time.value_or(time));
                 } else {
                     on_release(*pointer_);
                 }
@@ -157,6 +185,7 @@ void Interaction::begin_frame(std::span<const fw::InputEvent> events, double tim
         hover_since_id_ = pointer_ ? hover_id_ : 0;
         hover_since_ = time;
     }
+    return taken;
 }
 
 Response Interaction::interact(const Rect& rect, Id id, Sense sense) {

@@ -8,8 +8,10 @@
 //   registered after the control asking).
 // - A click is a primary press and release on the same control without the
 //   pointer moving DRAG_THRESHOLD points from where it was pressed, released
-//   inside the control. A double click is a click that comes within
-//   DOUBLE_CLICK_SECONDS of the previous click's press on the same control.
+//   inside the control. A double click is a click whose press comes within
+//   DOUBLE_CLICK_SECONDS of the previous click's press, by the times the
+//   window system gives its events, and within DOUBLE_CLICK_DISTANCE points
+//   of it, on the same control.
 // - On a control that senses dragging, the press becomes a drag once the
 //   pointer has moved DRAG_THRESHOLD points: drag started in that frame,
 //   dragged in every frame until the release, drag stopped in the frame of
@@ -19,12 +21,20 @@
 //   it was released, before it stops. A held button let go without a release
 //   (the window was hidden) stops a drag where it was and is never a click.
 // - While the button is held, only the pressed control counts as hovered.
+// - A frame takes its input in order, and each control sees one outcome of
+//   each kind per frame, so a frame never takes two of the user's actions
+//   on the buttons or the keys: it ends its input before a primary press or
+//   an activating key that follows a release, a let-go or an activation in
+//   it, and the rest is the next frame's. A release and a new drag of one
+//   control in one frame would otherwise read as a single drag that never
+//   ends, and two clicks as one.
 // - The keyboard reaches controls through a focus that only the keyboard
 //   gives: Tab moves it to the next control that senses clicks (in the order
 //   they were registered, wrapping around), Shift+Tab to the previous one.
 //   Space or Enter on the focused control is a click without a pointer
 //   position; a key held until it repeats clicks once. Escape, a primary
 //   press anywhere, or the window losing the keyboard takes the focus away.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,6 +48,7 @@ namespace qb::gui {
 
 inline constexpr float DRAG_THRESHOLD = 6.0f;
 inline constexpr double DOUBLE_CLICK_SECONDS = 0.3;
+inline constexpr float DOUBLE_CLICK_DISTANCE = 5.0f;
 // A hovered control shows its tooltip after this long.
 inline constexpr double TOOLTIP_DELAY_SECONDS = 0.5;
 
@@ -70,8 +81,10 @@ struct Response {
 
 class Interaction {
   public:
-    // Feeds one frame's input; time is in seconds.
-    void begin_frame(std::span<const fw::InputEvent> events, double time);
+    // Feeds one frame's input, from the first event on, as far as one frame
+    // takes it; time is in seconds. Answers how many events were taken: the
+    // rest are the next frame's.
+    std::size_t begin_frame(std::span<const fw::InputEvent> events, double time);
     Response interact(const Rect& rect, Id id, Sense sense);
     void end_frame();
 
@@ -103,7 +116,7 @@ class Interaction {
     };
 
     const Registered* topmost(Vec2 p, bool pressable_only) const;
-    void on_press(Vec2 p);
+    void on_press(Vec2 p, double time);
     void on_release(Vec2 p);
     void on_cancel();
     void on_key(const fw::InputEvent& e);
@@ -138,8 +151,10 @@ class Interaction {
     std::optional<Released> released_drag_;
 
     Id focus_id_ = 0;
+    // The press of the last click that may begin a double click.
     Id last_click_id_ = 0;
     double last_click_time_ = -1e9;
+    Vec2 last_click_origin_;
     Id hover_since_id_ = 0;
     double hover_since_ = 0.0;
 };

@@ -1,6 +1,7 @@
 #include "platform/window/frame_runner.h"
 
 #include <cmath>
+#include <utility>
 
 namespace qb::window {
 
@@ -32,10 +33,15 @@ FrameRunner::Drawn FrameRunner::decide(const std::optional<Picture>& picture, do
     return partial_frames_ && !gui_.has_overlays() ? Drawn::Region : Drawn::Whole;
 }
 
+void FrameRunner::after_stop() {
+    // Nothing reads the input any more.
+    pending_.clear();
+    if (!std::exchange(stop_told_, true)) client_->input_lost();
+}
+
 FrameRunner::Drawn FrameRunner::plan(double time) {
     if (gl_errors_.stopped()) {
-        // Nothing reads the input any more.
-        pending_.clear();
+        after_stop();
         planned_ = Drawn::Nothing;
         return planned_;
     }
@@ -88,7 +94,9 @@ FrameRunner::Output FrameRunner::draw(int framebuffer_width, int framebuffer_hei
             underlay_kept_ = false;
             std::vector<fw::InputEvent> input;
             input.swap(pending_);
-            gui_.begin_frame(input, time_);
+            // What the frame leaves is the next tick's, which then draws whole.
+            const std::size_t taken = gui_.begin_frame(input, time_);
+            pending_.assign(input.begin() + static_cast<std::ptrdiff_t>(taken), input.end());
             client_->frame(gui_);
             gui_.end_frame();
             out.damage = gui::Rect{{0.0f, 0.0f}, gui_.screen_size()};
@@ -105,6 +113,7 @@ FrameRunner::Output FrameRunner::draw(int framebuffer_width, int framebuffer_hei
                 out.failed = true;
                 invalid_ = true;
                 underlay_kept_ = false;
+                if (gl_errors_.stopped()) after_stop();
             }
         }
     }

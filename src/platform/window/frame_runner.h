@@ -54,6 +54,10 @@ class WindowClient {
     // the first partial frame and puts that back before each later one, so a
     // partial frame paints only what lies over it. False: no underlay.
     virtual bool frame_live_underlay(gui::Context&, const gui::Painter&) { return false; }
+    // The window's drawing has stopped for good, and with it every frame:
+    // what the user held (a drag under way) is let go now, since no frame
+    // will ever see its release.
+    virtual void input_lost() {}
 };
 
 class FrameRunner {
@@ -107,6 +111,8 @@ class FrameRunner {
 
   private:
     Drawn decide(const std::optional<Picture>& picture, double time) const;
+    // Once the drawing has stopped: tells the client, once.
+    void after_stop();
 
     gui::Context gui_;
     std::unique_ptr<gl::GlPainter> painter_;
@@ -116,6 +122,7 @@ class FrameRunner {
     bool built_ = false;
     bool invalid_ = true;
     bool partial_frames_ = true;
+    bool stop_told_ = false;
     // The picture as last drawn; empty before the first frame.
     std::optional<Picture> drawn_;
     // The framebuffer's copy of the live region's underlay is up to date.

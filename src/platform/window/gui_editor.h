@@ -119,6 +119,7 @@ class GuiEditor final : public fw::Editor {
             (*steps_.live_underlay)(gui, painter, shared_->state);
             return true;
         }
+        void input_lost() override { context_->end_open_gestures(); }
 
       private:
         std::shared_ptr<fw::EditorState> editor_state_;

@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -158,6 +159,13 @@ struct X11Window::Impl {
     bool drawn = false;
     // The server lost what the window showed.
     bool exposed = false;
+    // The server's time of the last button event, in its wrapping 32-bit
+    // milliseconds, and that time counted on in seconds from the first one.
+    std::optional<std::uint32_t> last_server_ms;
+    double server_seconds = 0.0;
+
+    // When the server says a button event happened, in seconds.
+    double event_seconds(Time server_ms);
 
     // Frees the context, the window (none when it is gone already) and what
     // else the connection holds, and closes it.
@@ -181,6 +189,15 @@ X11Window::~X11Window() { close(); }
 // Xlib first: libGL needs it too, and a missing Xlib is logged once, not
 // again as libGL's failure.
 bool X11Window::libraries_loaded() noexcept { return load_xlib() && gl::load_opengl(gl::ContextApi::Glx); }
+
+double X11Window::Impl::event_seconds(Time server_ms) {
+    const auto ms = static_cast<std::uint32_t>(server_ms);
+    // The difference in 32 bits, signed, so the clock's wrap after 49 days
+    // counts as the few milliseconds it is.
+    if (last_server_ms) server_seconds += static_cast<std::int32_t>(ms - *last_server_ms) / 1000.0;
+    last_server_ms = ms;
+    return server_seconds;
+}
 
 void X11Window::Impl::disconnect(unsigned long window) {
     if (!display) return;
@@ -408,12 +425,15 @@ void X11Window::pump_events() {
                 if (b < 1 || b > 3) break;
                 if (press && !d.focused) XSetInputFocus(d.display, window_, RevertToParent, ev.xbutton.time);
                 const fw::PointerButton button = button_of(b);
+                // Double clicks are told by the server's times, not by when
+                // the host's timer let the window read them.
+                const double at = d.event_seconds(ev.xbutton.time);
                 if (press) {
                     d.buttons_down |= 1u << b;
-                    runner_.queue_input(fw::InputEvent::press(x, y, button));
+                    runner_.queue_input(fw::InputEvent::press(x, y, button).stamped(at));
                 } else {
                     d.buttons_down &= ~(1u << b);
-                    runner_.queue_input(fw::InputEvent::release(x, y, button));
+                    runner_.queue_input(fw::InputEvent::release(x, y, button).stamped(at));
                 }
                 break;
             }
