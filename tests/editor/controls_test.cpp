@@ -16,6 +16,7 @@
 #include "editor/widgets/palette.h"
 #include "editor/widgets/wheel_steps.h"
 #include "editor_instance.h"
+#include "platform/gl/opengl.h"
 
 using namespace qb;
 using testsupport::pixel_at;
@@ -286,6 +287,38 @@ TEST(MixSlider, ClicksDragsWheelAndDoubleClick) {
     for (const GestureCase& c : cases) check(c);
 }
 
+// A busy host hands one frame several of the user's actions on the slider;
+// each still reaches the host as a gesture of its own, and two clicks at two
+// places are two clicks, not a reset.
+TEST(MixSlider, ActionsThatReachOneFrameStayApart) {
+    const auto mix_at = [](float v) { return [v](DownTunerParams& p) { p.mix.set_value(v); }; };
+    const gui::Vec2 at_625{611.0f, 140.0f}, at_75{632.0f, 140.0f}, at_875{653.0f, 140.0f};
+    const auto joined = [](std::vector<Frame> parts) {
+        Frame all;
+        for (const Frame& f : parts) all.insert(all.end(), f.begin(), f.end());
+        return all;
+    };
+    const GestureCase cases[] = {
+        {"a drag's release and a whole quick drag",
+         mix_at(1.0f),
+         {press(MIX_AT_HALF), move(at_625), joined({release(at_625), press(at_75), move(at_875), release(at_875)}), {}},
+         edit("mix", {0.625f, 0.625f}) + edit("mix", {0.875f})},
+        {"a drag's release and a click",
+         mix_at(1.0f),
+         {press(MIX_AT_HALF), move(at_625), joined({release(at_625), click(at_875)}), {}},
+         edit("mix", {0.625f, 0.625f}) + edit("mix", {0.875f})},
+        {"two clicks at two places",
+         mix_at(1.0f),
+         {joined({click(MIX_AT_HALF), click(at_875)}), {}},
+         edit("mix", {0.5f}) + edit("mix", {0.875f})},
+        {"a double-click",
+         mix_at(0.2f),
+         {joined({click(MIX_AT_HALF), click(MIX_AT_HALF)}), {}},
+         edit("mix", {0.5f}) + edit("mix", {1.0f})},
+    };
+    for (const GestureCase& c : cases) check(c);
+}
+
 TEST(ToneRows, FormantLockedInLiveAndLowCutDraggedLikeFine) {
     const auto set = [](int mode, bool formant) {
         return [=](DownTunerParams& p) {
@@ -415,6 +448,25 @@ TEST(Controls, RowsShowTheirValueFromTheRoundedOrThresholdedParameter) {
         const Outcome r = run(p.setup, {{}});
         EXPECT_EQ(pixel_at(r.pixels, W, p.x, p.y), p.want) << p.what;
     }
+}
+
+std::uint32_t lost_context() { return GL_CONTEXT_LOST; }
+
+// A window whose drawing stops (its OpenGL context lost) runs no frame again,
+// so no frame would ever see the release of a drag under way: the drag's
+// gesture ends as the drawing stops.
+TEST(Controls, AWindowThatStopsDrawingInADragEndsItsGesture) {
+    testsupport::EditorInstance inst;
+    auto win = inst.open();
+    ASSERT_TRUE(win);
+    win->frame({}, 0.0);
+    win->frame(press(MIX_AT_HALF), 0.015);
+    win->frame(move({611.0f, 140.0f}), 0.03);
+    win->runner().gl_errors().set_source(lost_context);
+    win->frame(move({632.0f, 140.0f}), 0.045);
+    win->frame(release({632.0f, 140.0f}), 0.06);
+    expect_calls(inst.context->calls,
+                 {{"begin", "mix"}, {"value", "mix", 0.625f}, {"value", "mix", 0.75f}, {"end open gestures", ""}});
 }
 
 TEST(Controls, AWindowClosedInADragLeavesNothingForTheNextOneToBuildOn) {

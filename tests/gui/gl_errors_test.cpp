@@ -1,6 +1,7 @@
 // A window whose OpenGL drawing raises errors: the first is logged with what
 // the frame was doing, a frame that failed is followed by a whole one, and a
-// lost context or drawing that keeps failing stops the window's drawing.
+// lost context or drawing that keeps failing stops the window's drawing, and
+// tells the window's client once that its input has gone with it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -27,7 +28,9 @@ struct FailingClient final : window::WindowClient {
     window::Picture picture{1, 1, gui::Rect::from_corners(0, 0, 10, 10)};
     int frames = 0;
     int fail_from = 0, fail_to = -1;  // frame numbers, counted from 0
+    int inputs_lost = 0;
     void build(gui::Context&) override {}
+    void input_lost() override { ++inputs_lost; }
     std::optional<window::Picture> watch(gui::Context&) override { return picture; }
     void frame(gui::Context& c) override {
         c.layer_painter().rect_filled(gui::Rect::from_corners(10, 10, 50, 50), 0, gui::Colour::rgb(200, 30, 30));
@@ -80,6 +83,7 @@ TEST(GlErrors, AFailedFrameIsDrawnAgainAndALostOrFailingContextStopsDrawing) {
         bool lose_context;  // after the first frame
         std::vector<Tick> ticks;
         std::vector<std::string> logged;
+        bool stops;
     };
     const Case cases[] = {
         {"one frame fails",
@@ -91,7 +95,8 @@ TEST(GlErrors, AFailedFrameIsDrawnAgainAndALostOrFailingContextStopsDrawing) {
           {false, Drawn::Whole, false},
           {false, Drawn::Nothing, false},
           {true, Drawn::Whole, false}},
-         {"OpenGL error 0x0500 (invalid enum) while drawing a whole frame"}},
+         {"OpenGL error 0x0500 (invalid enum) while drawing a whole frame"},
+         false},
         {"every frame fails",
          1,
          1000,
@@ -102,13 +107,15 @@ TEST(GlErrors, AFailedFrameIsDrawnAgainAndALostOrFailingContextStopsDrawing) {
           {false, Drawn::Whole, true},
           {true, Drawn::Nothing, false},
           {true, Drawn::Nothing, false}},
-         {"OpenGL error 0x0500 (invalid enum) while drawing a whole frame", "drawing keeps failing"}},
+         {"OpenGL error 0x0500 (invalid enum) while drawing a whole frame", "drawing keeps failing"},
+         true},
         {"the context is lost",
          0,
          -1,
          true,
          {{false, Drawn::Whole, false}, {true, Drawn::Whole, true}, {true, Drawn::Nothing, false}},
-         {"OpenGL error 0x0507 (context lost) while drawing a whole frame", "context is lost"}},
+         {"OpenGL error 0x0507 (context lost) while drawing a whole frame", "context is lost"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,6 +138,7 @@ TEST(GlErrors, AFailedFrameIsDrawnAgainAndALostOrFailingContextStopsDrawing) {
             EXPECT_EQ(win->last_failed(), c.ticks[i].failed);
             if (i == 0 && c.lose_context) win->runner().gl_errors().set_source(lost_context);
         }
+        EXPECT_EQ(client->inputs_lost, c.stops ? 1 : 0);
         win.reset();
         const std::vector<std::string> lines = log.lines();
         ASSERT_EQ(lines.size(), c.logged.size()) << testing::PrintToString(lines);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 using namespace qb::gui;
@@ -25,7 +27,26 @@ struct Frames {
 
     std::vector<Response> frame(std::vector<InputEvent> events = {}, double dt = 0.015) {
         t += dt;
-        in.begin_frame(events, t);
+        EXPECT_EQ(in.begin_frame(events, t), events.size()) << "a frame left events for the next";
+        return responses();
+    }
+
+    // What a window does with events that reach it at once: frames 15 ms
+    // apart until every event is taken, each frame's responses.
+    std::vector<std::vector<Response>> ticks(const std::vector<InputEvent>& events) {
+        std::vector<std::vector<Response>> out;
+        std::span<const InputEvent> rest(events);
+        do {
+            t += 0.015;
+            const std::size_t taken = in.begin_frame(rest, t);
+            rest = rest.subspan(taken);
+            out.push_back(responses());
+        } while (!rest.empty() && out.size() < 100);
+        return out;
+    }
+
+  private:
+    std::vector<Response> responses() {
         std::vector<Response> out;
         for (const Control& c : controls) out.push_back(in.interact(c.rect, c.id, c.sense));
         in.end_frame();
@@ -85,6 +106,117 @@ TEST(Interaction, DoubleClickIsTheSecondOfTwoQuickClicks) {
     // Too slow for a pair.
     auto slow = f.frame({InputEvent::press(21, 20), InputEvent::release(21, 20)}, DOUBLE_CLICK_SECONDS + 0.05);
     EXPECT_FALSE(slow[0].double_clicked);
+}
+
+// Clicks that reach one frame, or frames close together after a stall, are
+// told apart by when and where they were made, not by the frames' times.
+TEST(Interaction, ADoubleClickIsTwoPressesCloseInTimeAndPlace) {
+    const Rect wide = Rect::from_corners(0, 0, 200, 40);
+    struct Case {
+        const char* what;
+        Vec2 second;
+        double apart;  // by the events' own times; < 0: they carry none
+        bool double_click;
+    };
+    const Case cases[] = {
+        {"at one place, no times given", {20, 20}, -1.0, true},
+        {"at one place, 100 ms apart", {20, 20}, 0.1, true},
+        {"five points apart", {23, 24}, 0.1, true},
+        {"six points apart", {26, 20}, 0.1, false},
+        {"80 points apart", {100, 20}, 0.1, false},
+        {"at one place, 400 ms apart", {20, 20}, 0.4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frames f({{wide, make_id("slider"), Sense::ClickAndDrag}});
+        f.frame({InputEvent::moved(20, 20)});
+        const auto at = [&](InputEvent e, double s) { return c.apart < 0.0 ? e : e.stamped(5.0 + s); };
+        const auto frames = f.ticks({at(InputEvent::press(20, 20), 0.0), at(InputEvent::release(20, 20), 0.05),
+                                     at(InputEvent::press(c.second.x, c.second.y), c.apart),
+                                     at(InputEvent::release(c.second.x, c.second.y), c.apart + 0.05)});
+        ASSERT_EQ(frames.size(), 2u) << "one click a frame";
+        EXPECT_TRUE(frames[0][0].clicked);
+        EXPECT_FALSE(frames[0][0].double_clicked);
+        EXPECT_TRUE(frames[1][0].clicked);
+        EXPECT_EQ(frames[1][0].double_clicked, c.double_click);
+        EXPECT_EQ(frames[1][0].interact_pointer_pos, std::optional<Vec2>(c.second));
+    }
+}
+
+// However many of the user's actions reach one frame, a control sees each
+// drag begin and end once and each click once, in order: a frame ends its
+// input before a press or an activating key that follows a release, a
+// let-go or an activation in it.
+TEST(Interaction, AFrameTakesOneActionAtATime) {
+    using qb::fw::Key;
+    // What the control saw in one frame: s(tarted), d(ragged), e(nded),
+    // c(licked), D(ouble clicked), h(eld).
+    const auto seen = [](const Response& r) {
+        std::string out;
+        if (r.drag_started) out += 's';
+        if (r.dragged) out += 'd';
+        if (r.drag_stopped) out += 'e';
+        if (r.clicked) out += 'c';
+        if (r.double_clicked) out += 'D';
+        if (r.is_pointer_button_down_on) out += 'h';
+        return out;
+    };
+    struct Case {
+        const char* what;
+        bool dragging;  // a drag of the control is under way when the events come
+        std::vector<InputEvent> events;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        {"a release and a whole quick drag",
+         true,
+         {InputEvent::release(20, 10), InputEvent::press(20, 20), InputEvent::moved(20, 5), InputEvent::release(20, 5)},
+         {"de", "sde"}},
+        {"a release and a drag still held",
+         true,
+         {InputEvent::release(20, 10), InputEvent::press(20, 20), InputEvent::moved(20, 5)},
+         {"de", "sdh"}},
+        {"a release and a click",
+         true,
+         {InputEvent::release(20, 10), InputEvent::press(30, 20), InputEvent::release(30, 20)},
+         {"de", "c"}},
+        {"a let-go and a click",
+         true,
+         {InputEvent::cancelled(), InputEvent::press(30, 20), InputEvent::release(30, 20)},
+         {"e", "c"}},
+        {"two quick drags",
+         false,
+         {InputEvent::press(20, 20), InputEvent::moved(20, 5), InputEvent::release(20, 5), InputEvent::press(20, 5),
+          InputEvent::moved(20, 20), InputEvent::release(20, 20)},
+         {"sde", "sde"}},
+        {"three clicks",
+         false,
+         {InputEvent::press(20, 20), InputEvent::release(20, 20), InputEvent::press(20, 20),
+          InputEvent::release(20, 20), InputEvent::press(20, 20), InputEvent::release(20, 20)},
+         {"c", "cD", "c"}},
+        {"a click and Space twice",
+         false,
+         {InputEvent::press(20, 20), InputEvent::release(20, 20), InputEvent::key_press(Key::Tab),
+          InputEvent::key_press(Key::Space), InputEvent::key_release(Key::Space), InputEvent::key_press(Key::Enter)},
+         {"c", "c", "c"}},
+        {"movement after a release stays in its frame",
+         true,
+         {InputEvent::release(20, 10), InputEvent::moved(40, 40), InputEvent::wheel(0, 40), InputEvent::press(20, 20),
+          InputEvent::release(20, 20)},
+         {"de", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frames f({{Rect::from_corners(10, 0, 200, 40), make_id("slider"), Sense::ClickAndDrag}});
+        f.frame({InputEvent::moved(20, 20)});
+        if (c.dragging) {
+            f.frame({InputEvent::press(20, 20)});
+            ASSERT_TRUE(f.frame({InputEvent::moved(20, 10)})[0].drag_started);
+        }
+        std::vector<std::string> frames;
+        for (const auto& responses : f.ticks(c.events)) frames.push_back(seen(responses[0]));
+        EXPECT_EQ(frames, c.frames);
+    }
 }
 
 TEST(Interaction, DragStartsPastTheThresholdAndCountsTheWholeMovement) {

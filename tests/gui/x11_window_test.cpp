@@ -72,6 +72,7 @@ struct Picture final : window::WindowClient {
 // One clickable control in the middle of the window, counting its clicks.
 struct Button final : window::WindowClient {
     int clicks = 0;
+    int double_clicks = 0;
     int frames = 0;
     bool focused = false;
     bool held = false;
@@ -81,6 +82,7 @@ struct Button final : window::WindowClient {
             c.interact(gui::Rect::from_corners(300, 150, 400, 250), gui::make_id("button"), gui::Sense::Click);
         ++frames;
         clicks += r.clicked;
+        double_clicks += r.double_clicked;
         focused = r.has_focus;
         held = r.is_pointer_button_down_on;
     }
@@ -547,6 +549,21 @@ TEST_F(X11Keyboard, TheFocusedControlLetsGoWhenTheHostTakesTheFocusBack) {
     key(XK_Escape);
     ASSERT_TRUE(pump_until([&] { return host_has_keyboard(); }));
     EXPECT_EQ(button->clicks, 0) << "the focus does not come back by itself";
+}
+
+// Two clicks that the window reads at once, as after a stall of the host,
+// are a double click only if the server says they came close together: 400
+// ms apart by its clock they are two single clicks, whatever the frames.
+TEST_F(X11Keyboard, DoubleClicksAreToldByTheServersTimes) {
+    XWarpPointer(display, None, win->xid(), 0, 0, 0, 0, 350, 200);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    // The server holds the next press back this long before it makes it.
+    XTestFakeButtonEvent(display, 1, True, 400);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(pump_until([&] { return button->clicks >= 2; }));
+    EXPECT_EQ(button->double_clicks, 0);
 }
 
 // Hidden, the window is unmapped and draws nothing; X drops the grab of a

@@ -441,7 +441,8 @@ TEST(EditorOnHideAndDestroy, HidingOrClosingEndsTheOpenGestureAndAppliesWhatWasQ
     params->flush(plugin, nullptr, &sink.list);
     std::vector<std::uint16_t> whole;
     for (int gesture = 0; gesture < 3; ++gesture)
-        whole.insert(whole.end(), {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END});
+        whole.insert(whole.end(),
+                     {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END});
     EXPECT_EQ(sink.types, whole);
     plugin->destroy(plugin);
 }

@@ -17,6 +17,7 @@
 #include "host/clap_wrapper.h"
 #include "host/param_events.h"
 #include "host/saved_state.h"
+#include "host/state.h"
 #include "support/param_ids.h"
 
 using namespace qb;
@@ -39,7 +40,9 @@ struct CountingHost {
             return nullptr;
         };
         host.request_restart = host.request_process = host.request_callback = [](const clap_host_t*) {};
-        params.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};
+        params.rescan = [](const clap_host_t* h, clap_param_rescan_flags flags) {
+            if (flags == CLAP_PARAM_RESCAN_VALUES) ++static_cast<CountingHost*>(h->host_data)->rescans;
+        };
         params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
         params.request_flush = [](const clap_host_t* h) { ++static_cast<CountingHost*>(h->host_data)->flush_requests; };
         state.mark_dirty = [](const clap_host_t* h) { ++static_cast<CountingHost*>(h->host_data)->dirty_marks; };
@@ -47,6 +50,7 @@ struct CountingHost {
     bool offer;
     int flush_requests = 0;
     std::atomic<int> dirty_marks{0};
+    std::atomic<int> rescans{0};
     clap_host_t host{};
     clap_host_params_t params{};
     clap_host_state_t state{};
@@ -338,6 +342,7 @@ TEST(Gestures, AHostThatNeverFlushesIsToldOnceABurstAndHearsEverythingLater) {
         OneEvent reset(0, ENGAGED_ID, 1.0);
         in.flush(&reset.list, nullptr);
         host.dirty_marks = 0;
+        host.rescans = 0;
 
         // A click.
         const Clock::time_point queued = Clock::now();
@@ -349,7 +354,9 @@ TEST(Gestures, AHostThatNeverFlushesIsToldOnceABurstAndHearsEverythingLater) {
         EXPECT_EQ(in.value(ENGAGED_ID), 0.0);
         EXPECT_EQ(in.saved("engaged"), SavedParamValue{false});
         EXPECT_EQ(host.dirty_marks, 1);
+        EXPECT_EQ(host.rescans, 1) << "the host's own controls read the value again";
         EXPECT_FALSE(in.frame_without_flush()) << "nothing left to apply";
+        EXPECT_EQ(host.rescans, 1);
 
         // A second click is a burst of its own (the host may have saved in between).
         ASSERT_TRUE(in.gesture(ENGAGED_ID, 1.0));
@@ -424,6 +431,44 @@ TEST(Gestures, AHostValueAfterTheMainThreadAppliedStandsOnBothSides) {
     }
 }
 
+// The host loads a state after the editor changed values it has not heard
+// of yet, applied by the main thread or still queued, and with a drag still
+// held: the loaded values are the ones in force on both sides, and the host
+// hears each gesture begin and end without the overtaken values.
+TEST(Gestures, AStateLoadWinsOverTheEditorsUnreportedChanges) {
+    for (const bool applied : {true, false}) {
+        SCOPED_TRACE(applied ? "applied by the main thread" : "still queued");
+        CountingHost host;
+        Instance in(host);
+        ASSERT_TRUE(in.gesture(MIX_ID, 0.25));
+        ASSERT_TRUE(queue_gesture_event(*in.wrapper, {GestureKind::GestureBegin, INPUT_ID, 0.0}));
+        ASSERT_TRUE(queue_gesture_event(*in.wrapper, {GestureKind::GestureValue, INPUT_ID, 1.0}));
+        if (applied) {
+            ASSERT_TRUE(in.frame_without_flush());
+            ASSERT_EQ(in.value(MIX_ID), 0.25);
+        }
+
+        SavedState state = serialize_state(*in.wrapper->params);
+        state.params["mix"] = 0.9f;
+        state.params["input"] = std::int32_t{2};
+        ASSERT_TRUE(apply_state(*in.wrapper, state));
+        EXPECT_EQ(in.value(MIX_ID), static_cast<double>(0.9f));
+        EXPECT_EQ(in.value(INPUT_ID), 2.0);
+
+        Collected out;
+        in.flush(nullptr, &out.list);
+        const std::string m = std::to_string(MIX_ID), i = std::to_string(INPUT_ID);
+        EXPECT_EQ(out.text(), (std::vector<std::string>{"begin " + m, "end " + m, "begin " + i}));
+        ASSERT_TRUE(queue_gesture_event(*in.wrapper, {GestureKind::GestureEnd, INPUT_ID, 0.0}));
+        Collected later;
+        in.flush(nullptr, &later.list);
+        EXPECT_EQ(later.text(), (std::vector<std::string>{"end " + i}));
+        EXPECT_EQ(in.value(MIX_ID), static_cast<double>(0.9f));
+        EXPECT_EQ(in.value(INPUT_ID), 2.0);
+        EXPECT_EQ(in.saved("mix"), SavedParamValue{0.9f});
+    }
+}
+
 // A host that flushes late, after the main thread applied some gestures and
 // while others are still queued: it hears the applied ones first, then the
 // queued ones, each once and in order, and nothing is applied twice (a host
@@ -458,6 +503,7 @@ TEST(Gestures, APromptFlushLeavesTheMainThreadNothingToApply) {
     EXPECT_EQ(out.events.size(), 6u);
     EXPECT_FALSE(apply_unflushed_gestures(*in.wrapper, Clock::now() + 10 * FLUSH_WAIT));
     EXPECT_EQ(host.dirty_marks, 0);
+    EXPECT_EQ(host.rescans, 0);
 
     in.gesture(MIX_ID, 0.5);
     in.gesture(INPUT_ID, 3.0);

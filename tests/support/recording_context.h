@@ -23,6 +23,7 @@ class RecordingContext final : public fw::EditorContext {
     void begin_gesture(const fw::Param& p) override { calls.push_back({"begin", p.id()}); }
     void set_normalized(const fw::Param& p, float v) override { calls.push_back({"value", p.id(), v}); }
     void end_gesture(const fw::Param& p) override { calls.push_back({"end", p.id()}); }
+    void end_open_gestures() override { calls.push_back({"end open gestures", ""}); }
     SavedState get_state() override { return {}; }
     void set_state(const SavedState&) override {}
 
