@@ -23,8 +23,8 @@ class EditorContext {
     virtual void begin_gesture(const Param& param) = 0;
     virtual void set_normalized(const Param& param, float normalized) = 0;
     virtual void end_gesture(const Param& param) = 0;
-    // The window stopped showing or is going: no gesture still open can be
-    // finished by the user, so each ends now.
+    // The window stopped showing, stopped drawing or is going: no gesture
+    // still open can be finished by the user, so each ends now.
     virtual void end_open_gestures() {}
     virtual SavedState get_state() = 0;
     virtual void set_state(const SavedState& state) = 0;
