@@ -52,6 +52,12 @@ TEST(GuiCreate, NeedsTheHostsTimerAndDescriptorServices) {
     }
 }
 
+// The pointer on the mix slider's row, and its button there.
+qb_offscreen_event_t at(float x) { return qb_offscreen_event_t{QB_OFFSCREEN_POINTER_MOVED, x, 140.0f, 0, 0, 0}; }
+qb_offscreen_event_t button(float x, bool down) {
+    return qb_offscreen_event_t{QB_OFFSCREEN_BUTTON, x, 140.0f, 0, down ? 1u : 0u, 0};
+}
+
 // A user's choices in the built plug-in's editor: each click on an input
 // segment or a mode row reaches the host as one gesture, and the editor
 // shows the new choice once the host has applied it.
@@ -121,10 +127,6 @@ TEST(GuiDrag, TheWheelDuringADragJoinsItsGestureAndRestingSendsNothingMore) {
     std::uint32_t width = 0, height = 0;
     ASSERT_TRUE(off->open(p.get(), &width, &height));
     using Frame = std::vector<qb_offscreen_event_t>;
-    const auto at = [](float x) { return qb_offscreen_event_t{QB_OFFSCREEN_POINTER_MOVED, x, 140.0f, 0, 0, 0}; };
-    const auto button = [](float x, bool down) {
-        return qb_offscreen_event_t{QB_OFFSCREEN_BUTTON, x, 140.0f, 0, down ? 1u : 0u, 0};
-    };
     const qb_offscreen_event_t wheel_up{QB_OFFSCREEN_WHEEL, 0.0f, 40.0f, 0, 0, 0};
     // 590 is 50 % on the slider, 632 is 75 %.
     const Frame frames[] = {{},
@@ -153,6 +155,73 @@ TEST(GuiDrag, TheWheelDuringADragJoinsItsGestureAndRestingSendsNothingMore) {
             got.push_back(testing::PrintToString(static_cast<float>(out.at<clap_event_param_value_t>(i).value)));
     }
     EXPECT_EQ(got, (std::vector<std::string>{"begin", "0.75", "0.77", "0.75", "end"}));
+}
+
+// A busy host hands one editor frame the end of a drag of the mix slider, a
+// whole quick drag and a click on it: the host hears three whole gestures,
+// whether it flushes after every frame or only once at the end, and the
+// value in force is the click's.
+TEST(GuiDrag, ActionsThatReachOneFrameReachTheHostAsWholeGestures) {
+    testsupport::keep_update_check_offline();
+    testsupport::use_surfaceless_egl();
+    using Frame = std::vector<qb_offscreen_event_t>;
+    // 548 is 25 % on the slider, 590 50 %, 611 62.5 %, 632 75 %, 653 87.5 %.
+    const Frame frames[] = {{},
+                            {at(590.0f), button(590.0f, true), at(611.0f)},
+                            {button(611.0f, false), button(632.0f, true), at(653.0f), button(653.0f, false),
+                             button(548.0f, true), button(548.0f, false)},
+                            {},
+                            {}};
+    for (const bool flushes : {true, false}) {
+        SCOPED_TRACE(flushes ? "a host that flushes after every frame" : "a host that flushes once");
+        FakeHost host;
+        PluginInstance p(library(), host);
+        const auto* params = p.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        const auto* off = p.ext<qb_plugin_offscreen_editor_t>(QB_EXT_OFFSCREEN_EDITOR);
+        std::uint32_t width = 0, height = 0;
+        ASSERT_TRUE(off->open(p.get(), &width, &height));
+        double t = 0.0;
+        OutputEvents out;
+        for (const Frame& f : frames) {
+            ASSERT_TRUE(off->frame(p.get(), f.data(), static_cast<std::uint32_t>(f.size()), t += 0.015));
+            if (flushes) params->flush(p.get(), nullptr, out.clap());
+        }
+        off->close(p.get());
+        params->flush(p.get(), nullptr, out.clap());
+        std::vector<std::string> got;
+        int open = 0, gestures = 0;
+        for (std::size_t i = 0; i < out.events().size(); ++i) {
+            const auto& header = out.at<clap_event_header_t>(i);
+            EXPECT_EQ(out.at<clap_event_param_gesture_t>(i).param_id, MIX_ID);
+            if (header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
+                got.push_back("begin");
+                EXPECT_EQ(open++, 0) << "a begin inside a gesture";
+                ++gestures;
+            }
+            if (header.type == CLAP_EVENT_PARAM_GESTURE_END) {
+                got.push_back("end");
+                EXPECT_EQ(--open, 0) << "an end outside a gesture";
+            }
+            if (header.type == CLAP_EVENT_PARAM_VALUE) {
+                got.push_back(testing::PrintToString(static_cast<float>(out.at<clap_event_param_value_t>(i).value)));
+                EXPECT_EQ(open, 1) << "a value outside a gesture";
+            }
+        }
+        EXPECT_EQ(open, 0);
+        if (flushes) {
+            EXPECT_EQ(got, (std::vector<std::string>{"begin", "0.625", "end", "begin", "0.875", "end", "begin", "0.25",
+                                                     "end"}));
+        } else {
+            // A host that stays away long enough has some of it applied by
+            // the main thread and merged: fewer gestures, never a broken one.
+            EXPECT_GE(gestures, 1);
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got[got.size() - 2], "0.25");
+        }
+        double mix = -1.0;
+        ASSERT_TRUE(params->get_value(p.get(), MIX_ID, &mix));
+        EXPECT_EQ(static_cast<float>(mix), 0.25f);
+    }
 }
 
 // A host that never flushes while its transport is stopped: a click on the
