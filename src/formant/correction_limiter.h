@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cmath>
 
 #include "formant/lanes.h"
@@ -69,11 +70,14 @@ inline T correction_gain(T corrected_level, T plain_level) {
 // high band come out shifted against each other, and the peaks of their sum,
 // even with the corrected band within its limit, rise above those of the
 // plain signal (on short noise-excited plucks by up to twice, in Classic,
-// and over full scale where the plain signal stays under it). So the whole
-// corrected output is held too, with levels that follow the same way, to
-// OUTPUT_LIMIT times the plain output's level, and never above full scale
-// while the plain output's level stays within it. Where the correction
-// leaves the peaks within that, as on steady notes, the gain stays 1.
+// and over full scale where the plain signal stays under it). And whatever
+// filters the signal after the engine (the low cut) or mixes the dry signal
+// in reshapes peaks that were bounded before it. So the whole output, where
+// it is final, is held too, with levels that follow the same way, to
+// OUTPUT_LIMIT times the level of the output that the uncorrected signal
+// gives through the same path, and never above full scale while that level
+// stays within it. Where the correction leaves the peaks within that, as on
+// steady notes, the gain stays 1.
 inline constexpr float OUTPUT_LIMIT = 1.3f;
 
 // The largest float below 1: the rounding of the gain and of its product
@@ -97,5 +101,30 @@ template <class T>
 inline T output_gain(T output_level, T plain_level) {
     return limit_gain(output_level, output_allowed(plain_level));
 }
+
+// The output's bound on up to two channels side by side: the levels of the
+// corrected output of channels 0 and 1 in lanes 0 and 1, those of the
+// uncorrected output in lanes 2 and 3. An absent channel's lanes stay 0 and
+// are never held.
+struct OutputBound {
+    Lanes4 levels{};
+
+    // From rest: for a correction that starts where both outputs were the same.
+    void restart() { levels = Lanes4{}; }
+
+    // Takes one sample of each output and scales the corrected one (in place)
+    // by output_gain.
+    void hold(std::array<float, 2>& out, const std::array<float, 2>& uncorrected, float release) {
+        levels = follow_peak(levels, Lanes4{out[0], out[1], uncorrected[0], uncorrected[1]}, release);
+        const Lanes4 allowed = output_allowed(__builtin_shufflevector(levels, levels, 2, 3, 2, 3));
+        // The quotient only a held channel needs: nearly always none is, and
+        // every gain is 1. (Lanes 2 and 3, the uncorrected levels against
+        // their own bounds, never are.)
+        if (!any_lane(levels > allowed)) return;
+        const Lanes4 gain = limit_gain(levels, allowed);
+        out[0] *= gain[0];
+        out[1] *= gain[1];
+    }
+};
 
 }  // namespace qb
