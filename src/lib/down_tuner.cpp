@@ -54,7 +54,7 @@ void DownTuner::install_configuration(EngineConfiguration& next, SetupContext& c
     std::swap(shifter, next.shifter);
     std::swap(vocoder, next.vocoder);
     sample_rate = next.config.sample_rate;
-    bound_release_ = correction_limiter_release(sample_rate);
+    bound_release_ = peak_release(OUTPUT_BOUND_RELEASE_S, sample_rate);
     low_cut_state = {};
     uncorrected_low_cut_state = {};
     bounding_ = false;
@@ -219,14 +219,19 @@ inline void DownTuner::step_mode_fade(EngineMode target_mode, float step, BlockC
     if (ctx.wrapper != nullptr) ctx.wrapper->report_latency(mode_latency());
 }
 
-inline bool DownTuner::correction_heard(bool hq) const { return !hq && shifter.formant_active; }
+inline bool DownTuner::correction_heard(bool hq) const {
+    return hq ? vocoder.carries_correction() : shifter.formant_active;
+}
 
 inline float DownTuner::mix_channel(std::size_t c, float x, float k, bool hq, bool bounded, float& uncorrected) {
     // The splice shifter runs in every mode, so its history is ready when a
     // switch leaves HQ; in HQ its output is not heard.
     WetDry wd = shifter.process_channel(c, x);
     if (hq) wd = vocoder.push_sample(c, x);
-    if (bounded) uncorrected = mix_wet(uncorrected_low_cut_state[c], shifter.uncorrected(c), wd.dry, k);
+    if (bounded) {
+        const float plain = hq ? vocoder.take_uncorrected(c, wd.wet) : shifter.uncorrected(c);
+        uncorrected = mix_wet(uncorrected_low_cut_state[c], plain, wd.dry, k);
+    }
     return mix_wet(low_cut_state[c], wd.wet, wd.dry, k);
 }
 

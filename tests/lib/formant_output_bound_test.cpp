@@ -15,6 +15,8 @@
 
 #include "formant/correction_limiter.h"
 #include "lib/down_tuner.h"
+#include "lib/engine_configuration.h"
+#include "resonant_pulses.h"
 
 namespace qb {
 namespace output_bound_test {
@@ -46,6 +48,21 @@ std::vector<float> note_train(float rate, double peak, const std::vector<std::ve
     return x;
 }
 
+// Adds a sine of frequency f that starts at amp and dies by e every
+// 1 / decay seconds, by its two-pole recursion.
+void add_partial(std::vector<double>& y, float rate, double f, double amp, double decay) {
+    const double r = std::exp(-decay / rate);
+    const double w = 2.0 * std::numbers::pi * f / rate;
+    const double a1 = 2.0 * r * std::cos(w), a2 = -r * r;
+    double y1 = amp * std::sin(w), y2 = 0.0;
+    for (double& v : y) {
+        v += y1;
+        const double next = a1 * y1 + a2 * y2;
+        y2 = y1;
+        y1 = next;
+    }
+}
+
 // Low notes (E2 to D3) peaking at -2 dBFS, with a click of noise on the
 // attack and up to a hundred and twenty partials, nearly as strong high as
 // low and dying faster the higher they are: a bright pick on wound strings.
@@ -58,17 +75,7 @@ std::vector<float> clicked_notes(float rate) {
         for (int h = 1; h <= 120; ++h) {
             const double f = f0 * h * (1.0 + 0.0003 * h * h);
             if (f > 0.45 * rate) break;
-            // A damped sine by its two-pole recursion.
-            const double r = std::exp(-(4.0 + 1.2 * h) / rate);
-            const double w = 2.0 * std::numbers::pi * f / rate;
-            const double a1 = 2.0 * r * std::cos(w), a2 = -r * r;
-            double y1 = std::pow(h, -0.2) * std::sin(w), y2 = 0.0;
-            for (double& v : y) {
-                v += y1;
-                const double next = a1 * y1 + a2 * y2;
-                y2 = y1;
-                y1 = next;
-            }
+            add_partial(y, rate, f, std::pow(h, -0.2), 4.0 + 1.2 * h);
         }
         const std::size_t click = samples(0.001, rate);
         for (std::size_t i = 0; i < click; ++i) {
@@ -112,8 +119,7 @@ std::vector<float> high_sine(float rate) {
 enum class Material { ClickedNotes, Plucks, HighSine };
 const char* const MATERIAL_NAMES[] = {"clicked notes", "plucks", "3 kHz sine"};
 
-struct Case {
-    Material material;
+struct Setting {
     EngineMode mode;
     float rate;
     int drop;  // index of `drop`: 1 is -2 semitones, 4 is -5, 7 the octave
@@ -126,7 +132,7 @@ struct Stereo {
     std::vector<float> left, right;
 };
 
-Stereo render(const std::vector<float>& input, const Case& c, bool formant) {
+Stereo render(const std::vector<float>& input, const Setting& c, bool formant) {
     auto tuner = DownTuner::create();
     DownTunerParams& p = *tuner->params;
     p.mode.set_value(static_cast<float>(c.mode));
@@ -172,25 +178,32 @@ std::vector<float> short_term_peak(const std::vector<float>& x, float rate) {
 // the one without it around the same time, and goes over full scale only
 // where that one does.
 TEST(FormantOutputBound, HoldsTheFinalOutputAgainstTheOutputWithoutCorrection) {
+    struct Case {
+        Material material;
+        Setting setting;
+    };
     const Case cases[] = {
-        {Material::ClickedNotes, EngineMode::Studio, 44100.0f, 7, 250.0f, 1.0f},
-        {Material::ClickedNotes, EngineMode::Classic, 44100.0f, 7, 250.0f, 1.0f},
-        {Material::ClickedNotes, EngineMode::Studio, 48000.0f, 7, 250.0f, 0.5f},
-        {Material::Plucks, EngineMode::Classic, 48000.0f, 7, 250.0f, 0.5f},
-        {Material::ClickedNotes, EngineMode::Studio, 96000.0f, 7, 250.0f, 1.0f},
-        {Material::ClickedNotes, EngineMode::Classic, 96000.0f, 7, 250.0f, 0.5f},
-        {Material::Plucks, EngineMode::Classic, 48000.0f, 4, 250.0f, 1.0f},
-        {Material::Plucks, EngineMode::Studio, 44100.0f, 2, 120.0f, 0.8f},
-        {Material::HighSine, EngineMode::Studio, 48000.0f, 1, 78.0f, 1.0f},
+        {Material::ClickedNotes, {EngineMode::Studio, 44100.0f, 7, 250.0f, 1.0f}},
+        {Material::ClickedNotes, {EngineMode::Classic, 44100.0f, 7, 250.0f, 1.0f}},
+        {Material::ClickedNotes, {EngineMode::HQ, 44100.0f, 7, 250.0f, 0.5f}},
+        {Material::ClickedNotes, {EngineMode::Studio, 48000.0f, 7, 250.0f, 0.5f}},
+        {Material::Plucks, {EngineMode::Classic, 48000.0f, 7, 250.0f, 0.5f}},
+        {Material::ClickedNotes, {EngineMode::HQ, 48000.0f, 7, 250.0f, 1.0f}},
+        {Material::ClickedNotes, {EngineMode::Studio, 96000.0f, 7, 250.0f, 1.0f}},
+        {Material::ClickedNotes, {EngineMode::Classic, 96000.0f, 7, 250.0f, 0.5f}},
+        {Material::ClickedNotes, {EngineMode::HQ, 96000.0f, 7, 250.0f, 1.0f}},
+        {Material::Plucks, {EngineMode::Classic, 48000.0f, 4, 250.0f, 1.0f}},
+        {Material::Plucks, {EngineMode::Studio, 44100.0f, 2, 120.0f, 0.8f}},
+        {Material::HighSine, {EngineMode::Studio, 48000.0f, 1, 78.0f, 1.0f}},
     };
     std::printf("peak formant on / off, worst against the short-term peak (samples over full scale on, off)\n");
-    for (const Case& c : cases) {
-        const char* const material = MATERIAL_NAMES[static_cast<std::size_t>(c.material)];
+    for (const auto& [kind, c] : cases) {
+        const char* const material = MATERIAL_NAMES[static_cast<std::size_t>(kind)];
         const char* const mode = ENGINE_MODE_NAMES[static_cast<std::size_t>(c.mode)];
         SCOPED_TRACE(testing::Message() << material << " " << mode << " at " << c.rate << " drop " << c.drop);
-        const std::vector<float> input = c.material == Material::ClickedNotes ? clicked_notes(c.rate)
-                                         : c.material == Material::Plucks     ? plucks(c.rate)
-                                                                              : high_sine(c.rate);
+        const std::vector<float> input = kind == Material::ClickedNotes ? clicked_notes(c.rate)
+                                         : kind == Material::Plucks     ? plucks(c.rate)
+                                                                        : high_sine(c.rate);
         const Stereo off = render(input, c, false);
         const Stereo on = render(input, c, true);
         const std::size_t from = samples(LEAD_S, c.rate);
@@ -211,8 +224,51 @@ TEST(FormantOutputBound, HoldsTheFinalOutputAgainstTheOutputWithoutCorrection) {
         }
         std::printf("  %-13s %-7s %6.0f Hz drop %d, low cut %3.0f, mix %.1f: %.3f / %.3f, worst %.3f (%zu, %zu)\n",
                     material, mode, c.rate, c.drop, c.low_cut, c.mix, peak_on, peak_off, worst, over_on, over_off);
-        EXPECT_LE(worst, OUTPUT_LIMIT * (1.0 + 1e-6));
+        // Within the float rounding of the gain and, in HQ, of the
+        // uncorrected output, which is the corrected one plus what the
+        // correction took away.
+        EXPECT_LE(worst, OUTPUT_LIMIT * (1.0 + 1e-4));
         EXPECT_EQ(clipped, 0u);
+    }
+}
+
+// On held low notes the correction changes where in each period the output
+// peaks more than by how much; the bound must not take that for a peak too
+// high and colour the notes. So past the first half second the output is,
+// to the bit, the corrected one the engines give without any bound (mix at
+// 1, no low cut), at the octave, where the periods are longest.
+TEST(FormantOutputBound, LeavesHeldLowNotesAsTheCorrectionMadeThem) {
+    constexpr float RATE = 48000.0f;
+    const std::size_t length = 3 * static_cast<std::size_t>(RATE) / 2, from = static_cast<std::size_t>(RATE) / 2;
+    for (double f0 : {110.0, 82.41}) {
+        const std::vector<float> input = test::resonant_pulses(f0, RATE, length);
+        for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic, EngineMode::HQ}) {
+            SCOPED_TRACE(testing::Message() << f0 << " Hz " << ENGINE_MODE_NAMES[static_cast<std::size_t>(mode)]);
+            const Stereo out = render(input, Setting{mode, RATE, 7, LOW_CUT_OFF_HZ, 1.0f}, true);
+
+            // The same engines, run as the plug-in runs them, heard unbounded.
+            DownTunerParams p;
+            p.mode.set_value(static_cast<float>(mode));
+            p.formant.set_value(1.0f);
+            StreamConfig config;
+            config.sample_rate = RATE;
+            const auto engines = EngineConfiguration::make(AudioLayout{2, 2}, config, p);
+            const bool hq = mode == EngineMode::HQ;
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                const float x[2] = {input[i], -0.6f * input[i]};
+                const float got[2] = {out.left[i], out.right[i]};
+                for (std::size_t c = 0; c < 2; ++c) {
+                    WetDry wd = engines->shifter.process_channel(c, x[c]);
+                    if (hq) wd = engines->vocoder.push_sample(c, x[c]);
+                    differ += i >= from && got[c] != wd.wet ? 1 : 0;
+                }
+                engines->shifter.control_step(0.5f);
+                if (hq) engines->vocoder.process_sample(0.5f);
+            }
+            EXPECT_EQ(hq ? engines->vocoder.formant_amount : engines->shifter.formant_mix, 1.0f);
+            EXPECT_EQ(differ, 0u);
+        }
     }
 }
 
