@@ -145,19 +145,13 @@ ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t
 
         const bool hq = current_mode == EngineMode::HQ;
         const float k = mix * engage_gain;
-        const bool bounded = correction_heard(hq);
-        if (bounded && !bounding_) {
-            // Until now the corrected and the uncorrected signal were the
-            // same, so the uncorrected one's low cut goes on from the
-            // corrected one's states, and both outputs' levels start equal.
-            uncorrected_low_cut_state = low_cut_state;
-            output_bound.restart();
-        }
-        bounding_ = bounded;
         std::array<float, 2> out = {0.0f, 0.0f};
-        std::array<float, 2> uncorrected = {0.0f, 0.0f};
-        for (std::size_t c = 0; c < n; ++c) out[c] = mix_channel(c, in[c], k, hq, bounded, uncorrected[c]);
-        if (bounded) output_bound.hold(out, uncorrected, bound_release_);
+        if (correction_heard(hq)) {
+            mix_bounded(in, out, n, k, hq);
+        } else {
+            for (std::size_t c = 0; c < n; ++c) out[c] = mix_channel(c, in[c], k, hq);
+            bounding_ = false;
+        }
         ch0[i] = out[0];
         if (ch1 != nullptr) ch1[i] = out[1];
 
@@ -223,16 +217,36 @@ inline bool DownTuner::correction_heard(bool hq) const {
     return hq ? vocoder.carries_correction() : shifter.formant_active;
 }
 
-inline float DownTuner::mix_channel(std::size_t c, float x, float k, bool hq, bool bounded, float& uncorrected) {
+inline WetDry DownTuner::shift(std::size_t c, float x, bool hq) {
     // The splice shifter runs in every mode, so its history is ready when a
     // switch leaves HQ; in HQ its output is not heard.
-    WetDry wd = shifter.process_channel(c, x);
-    if (hq) wd = vocoder.push_sample(c, x);
-    if (bounded) {
-        const float plain = hq ? vocoder.take_uncorrected(c, wd.wet) : shifter.uncorrected(c);
-        uncorrected = mix_wet(uncorrected_low_cut_state[c], plain, wd.dry, k);
-    }
+    const WetDry wd = shifter.process_channel(c, x);
+    return hq ? vocoder.push_sample(c, x) : wd;
+}
+
+inline float DownTuner::mix_channel(std::size_t c, float x, float k, bool hq) {
+    const WetDry wd = shift(c, x, hq);
     return mix_wet(low_cut_state[c], wd.wet, wd.dry, k);
+}
+
+inline void DownTuner::mix_bounded(const std::array<float, 2>& in, std::array<float, 2>& out, std::size_t n, float k,
+                                   bool hq) {
+    if (!bounding_) {
+        // Until now the corrected and the uncorrected signal were the same,
+        // so the uncorrected one's low cut goes on from the corrected one's
+        // states, and both outputs' levels start equal.
+        uncorrected_low_cut_state = low_cut_state;
+        output_bound.restart();
+        bounding_ = true;
+    }
+    std::array<float, 2> uncorrected = {0.0f, 0.0f};
+    for (std::size_t c = 0; c < n; ++c) {
+        const WetDry wd = shift(c, in[c], hq);
+        const float plain = hq ? vocoder.take_uncorrected(c, wd.wet) : shifter.uncorrected(c);
+        uncorrected[c] = mix_wet(uncorrected_low_cut_state[c], plain, wd.dry, k);
+        out[c] = mix_wet(low_cut_state[c], wd.wet, wd.dry, k);
+    }
+    output_bound.hold(out, uncorrected, bound_release_);
 }
 
 inline float DownTuner::mix_wet(BiquadState& low_cut_z, float wet, float dry, float k) const {

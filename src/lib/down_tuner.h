@@ -88,9 +88,13 @@ class DownTuner {
     static std::array<float, 2> route(float x0, float x1, InputRouting routing);
     void step_engage(float target, float step);
     void step_mode_fade(EngineMode target_mode, float step, BlockContext& ctx);
-    // Channel c's output for the routed input x at mix k; with `bounded`, also
-    // the output without the formant correction.
-    float mix_channel(std::size_t c, float x, float k, bool hq, bool bounded, float& uncorrected);
+    // Channel c's shifted and dry sample for the routed input x.
+    WetDry shift(std::size_t c, float x, bool hq);
+    // Channel c's output for the routed input x at mix k.
+    float mix_channel(std::size_t c, float x, float k, bool hq);
+    // Every channel's output while the formant correction is heard, bounded
+    // against the output without it.
+    void mix_bounded(const std::array<float, 2>& in, std::array<float, 2>& out, std::size_t n, float k, bool hq);
     // The low cut on a shifted sample, then its mix with the dry one.
     float mix_wet(BiquadState& low_cut_z, float wet, float dry, float k) const;
     // Whether this sample's shifted signal carries the formant correction.
