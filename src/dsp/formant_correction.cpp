@@ -2,10 +2,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE__)
-#include <immintrin.h>
-#endif
-
 #include "base/convert.h"
 #include "dsp/splice_shifter.h"
 #include "formant/correction_limiter.h"
@@ -21,9 +17,10 @@ namespace qb {
 // spent on single partials rather than on an envelope. That band is held
 // within a limit of the plain signal's high band (correction_limiter.h),
 // since at onsets, where the whitening and the recolouring disagree, the
-// recolouring alone can lift it many times over. The whole output is held
-// within a limit of the plain shifted signal's as well, since the
-// crossover's sum alone shifts the phases of a bright attack.
+// recolouring alone can lift it many times over. The plain shifted signal
+// is handed out beside the corrected one: the plug-in holds its whole
+// output, after the low cut and the mix, within a limit of what that output
+// would be from the plain signal (correction_limiter.h).
 //
 // Each channel's arithmetic is its own; running the channels in lanes only
 // shares the instructions. Nothing a channel computes here depends on the
@@ -75,18 +72,6 @@ inline bool all_finite(V... v) {
     return z[0] == 0.0f;
 }
 
-// What a comparison of lanes gives: all bits set where it holds, else 0.
-using LaneMask = std::int32_t __attribute__((vector_size(16)));
-
-// True when a comparison holds in any lane.
-inline bool any_lane(LaneMask m) {
-#if defined(__SSE__)
-    return _mm_movemask_ps(__builtin_bit_cast(__m128, m)) != 0;
-#else
-    return (m[0] | m[1] | m[2] | m[3]) != 0;
-#endif
-}
-
 // Lanes of a lattice's output that did not stay finite take the lattice's
 // input and restart their states. (Lanes 2 and 3 only carry zeros here.)
 template <std::size_t N>
@@ -106,8 +91,6 @@ inline void restart_band_states(ChannelFormantState& st, std::size_t lane) {
     }
     st.band_levels[lane] = 0.0f;
     st.band_levels[lane + 2] = 0.0f;
-    st.output_levels[lane] = 0.0f;
-    st.output_levels[lane + 2] = 0.0f;
 }
 
 }  // namespace
@@ -209,13 +192,6 @@ void SpliceShifter::formant_prepare() {
         const Lanes4 plain_levels = __builtin_shufflevector(st.band_levels, st.band_levels, 2, 3, 2, 3);
         const Lanes4 limited = hp * correction_gain(st.band_levels, plain_levels);
         Lanes4 wet = plain + (lp + limited - plain) * mix;
-        const Lanes4 levels = st.output_levels =
-            follow_peak(st.output_levels, __builtin_shufflevector(wet, plain, 0, 1, 4, 5), limiter_release);
-        const Lanes4 allowed = output_allowed(__builtin_shufflevector(levels, levels, 2, 3, 2, 3));
-        // output_gain, whose quotient only a held lane needs: nearly always
-        // none is, and the gain of every lane is 1. (Lanes 2 and 3, the plain
-        // levels against their own bounds, never are.)
-        if (any_lane(levels > allowed)) wet *= limit_gain(levels, allowed);
         if (!all_finite(lp, hp)) {
             for (std::size_t i = 0; i < FORMANT_GROUP; ++i) {
                 if (all_finite(Lanes4{lp[i], hp[i], hp[i + 2], 0.0f})) continue;
@@ -225,7 +201,11 @@ void SpliceShifter::formant_prepare() {
         }
         const std::size_t c0 = g * FORMANT_GROUP;
         formant_wet[c0] = wet[0];
-        if (c0 + 1 < channels) formant_wet[c0 + 1] = wet[1];
+        formant_plain[c0] = plain[0];
+        if (c0 + 1 < channels) {
+            formant_wet[c0 + 1] = wet[1];
+            formant_plain[c0 + 1] = plain[1];
+        }
     }
     formant_prepared_at = write_pos;
 }

@@ -94,6 +94,7 @@ void SpliceShifter::configure(std::uint64_t channels, float rate) {
     detector.configure(rate);
     channel_formant.assign((channels + FORMANT_GROUP - 1) / FORMANT_GROUP, ChannelFormantState{});
     formant_wet.assign(channels, 0.0f);
+    formant_plain.assign(channels, 0.0f);
     const std::uint64_t counted = std::max<std::uint64_t>(1, channels);
     channel_scale = std::has_single_bit(counted) ? 1.0f / static_cast<float>(counted) : 0.0f;
 
@@ -172,7 +173,6 @@ void SpliceShifter::apply_mode(EngineMode mode) {
             st.synthesis_state = {};
             st.xover_state = {};
             st.band_levels = Lanes4{};
-            st.output_levels = Lanes4{};
         }
     }
 }

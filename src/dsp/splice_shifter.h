@@ -143,6 +143,12 @@ struct SpliceShifter {
         return {wet, dry};
     }
 
+    // While formant_active: the plain shifted sample of a channel whose
+    // process_channel call of this sample has run, the one it returns
+    // without the correction. The plug-in bounds its output against what
+    // this would give.
+    float uncorrected(std::size_t channel) const { return formant_plain[channel]; }
+
     // Once per sample, after process_channel for every channel.
     void control_step(float ratio);
 
@@ -239,6 +245,7 @@ struct SpliceShifter {
     // prepares the wet sample of every channel, and the control step whitens
     // every channel's input before storing the history.
     std::vector<float> formant_wet;         // per channel, for the sample prepared
+    std::vector<float> formant_plain;       // the same without the correction
     std::uint64_t formant_prepared_at = 0;  // write_pos of that sample; 0: none
     float limiter_release = 1.0f;           // per-sample fall of the limiter's levels
     void formant_whiten_and_store();

@@ -1,4 +1,9 @@
 #pragma once
+#include <cstdint>
+
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 namespace qb {
 
@@ -14,5 +19,17 @@ inline Lanes4 broadcast(float v) { return Lanes4{v, v, v, v}; }
 // one template serves a single filter and several side by side.
 inline float splat(float v, float /*like*/) { return v; }
 inline Lanes4 splat(float v, Lanes4 /*like*/) { return broadcast(v); }
+
+// What a comparison of lanes gives: all bits set where it holds, else 0.
+using LaneMask = std::int32_t __attribute__((vector_size(16)));
+
+// True when a comparison holds in any lane.
+inline bool any_lane(LaneMask m) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(__builtin_bit_cast(__m128, m)) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
 
 }  // namespace qb

@@ -54,7 +54,10 @@ void DownTuner::install_configuration(EngineConfiguration& next, SetupContext& c
     std::swap(shifter, next.shifter);
     std::swap(vocoder, next.vocoder);
     sample_rate = next.config.sample_rate;
+    bound_release_ = peak_release(OUTPUT_BOUND_RELEASE_S, sample_rate);
     low_cut_state = {};
+    uncorrected_low_cut_state = {};
+    bounding_ = false;
     low_cut_countdown = 0;
     low_cut = LOW_CUT_INITIAL_COEFFS;
     low_cut_hz = LOW_CUT_OFF_HZ;
@@ -91,7 +94,9 @@ void DownTuner::settle() {
     engage_gain = params->engaged.on() ? 1.0f : 0.0f;
     mode_fade = 1.0f;
     low_cut_state = {};
+    uncorrected_low_cut_state = {};
     low_cut_countdown = 0;
+    bounding_ = false;
 }
 
 void DownTuner::design_low_cut(float cut) {
@@ -141,7 +146,12 @@ ProcessStatus DownTuner::process(std::span<float* const> channels, std::uint32_t
         const bool hq = current_mode == EngineMode::HQ;
         const float k = mix * engage_gain;
         std::array<float, 2> out = {0.0f, 0.0f};
-        for (std::size_t c = 0; c < n; ++c) out[c] = mix_channel(c, in[c], k, hq);
+        if (correction_heard(hq)) {
+            mix_bounded(in, out, n, k, hq);
+        } else {
+            for (std::size_t c = 0; c < n; ++c) out[c] = mix_channel(c, in[c], k, hq);
+            bounding_ = false;
+        }
         ch0[i] = out[0];
         if (ch1 != nullptr) ch1[i] = out[1];
 
@@ -162,7 +172,10 @@ inline void DownTuner::check_low_cut(float cut) {
     if (cut == low_cut_hz) return;  // a NaN counts as a change
     // Turning on from off starts from clean states; a glide between two
     // cutoffs keeps them so the sweep does not click.
-    if (!(low_cut_hz > LOW_CUT_OFF_HZ)) low_cut_state = {};
+    if (!(low_cut_hz > LOW_CUT_OFF_HZ)) {
+        low_cut_state = {};
+        uncorrected_low_cut_state = {};
+    }
     low_cut_hz = cut;
     design_low_cut(cut);
 }
@@ -200,14 +213,45 @@ inline void DownTuner::step_mode_fade(EngineMode target_mode, float step, BlockC
     if (ctx.wrapper != nullptr) ctx.wrapper->report_latency(mode_latency());
 }
 
-inline float DownTuner::mix_channel(std::size_t c, float x, float k, bool hq) {
+inline bool DownTuner::correction_heard(bool hq) const {
+    return hq ? vocoder.carries_correction() : shifter.formant_active;
+}
+
+inline WetDry DownTuner::shift(std::size_t c, float x, bool hq) {
     // The splice shifter runs in every mode, so its history is ready when a
     // switch leaves HQ; in HQ its output is not heard.
-    WetDry wd = shifter.process_channel(c, x);
-    if (hq) wd = vocoder.push_sample(c, x);
-    float wet = wd.wet;
-    if (low_cut_hz > LOW_CUT_OFF_HZ) wet = low_cut.step(low_cut_state[c], wet);
-    return (wet * k + wd.dry * (1.0f - k)) * mode_fade;
+    const WetDry wd = shifter.process_channel(c, x);
+    return hq ? vocoder.push_sample(c, x) : wd;
+}
+
+inline float DownTuner::mix_channel(std::size_t c, float x, float k, bool hq) {
+    const WetDry wd = shift(c, x, hq);
+    return mix_wet(low_cut_state[c], wd.wet, wd.dry, k);
+}
+
+inline void DownTuner::mix_bounded(const std::array<float, 2>& in, std::array<float, 2>& out, std::size_t n, float k,
+                                   bool hq) {
+    if (!bounding_) {
+        // Until now the corrected and the uncorrected signal were the same,
+        // so the uncorrected one's low cut goes on from the corrected one's
+        // states, and both outputs' levels start equal.
+        uncorrected_low_cut_state = low_cut_state;
+        output_bound.restart();
+        bounding_ = true;
+    }
+    std::array<float, 2> uncorrected = {0.0f, 0.0f};
+    for (std::size_t c = 0; c < n; ++c) {
+        const WetDry wd = shift(c, in[c], hq);
+        const float plain = hq ? vocoder.take_uncorrected(c, wd.wet) : shifter.uncorrected(c);
+        uncorrected[c] = mix_wet(uncorrected_low_cut_state[c], plain, wd.dry, k);
+        out[c] = mix_wet(low_cut_state[c], wd.wet, wd.dry, k);
+    }
+    output_bound.hold(out, uncorrected, bound_release_);
+}
+
+inline float DownTuner::mix_wet(BiquadState& low_cut_z, float wet, float dry, float k) const {
+    if (low_cut_hz > LOW_CUT_OFF_HZ) wet = low_cut.step(low_cut_z, wet);
+    return (wet * k + dry * (1.0f - k)) * mode_fade;
 }
 
 inline void DownTuner::capture_scope(const std::array<float, 2>& in, const std::array<float, 2>& out, std::size_t n) {

@@ -10,6 +10,7 @@
 #include "base/biquad.h"
 #include "base/engine_mode.h"
 #include "dsp/splice_shifter.h"
+#include "formant/correction_limiter.h"
 #include "lib/down_tuner_params.h"
 #include "lib/engine_configuration.h"
 #include "lib/stream_types.h"
@@ -66,6 +67,11 @@ class DownTuner {
     std::uint64_t scope_decimation = 4;
     std::uint64_t scope_counter = 0;
     std::array<BiquadState, 2> low_cut_state{};  // channel 0, channel 1
+    // While the formant correction is heard, the uncorrected signal runs
+    // through the same low cut and mix, and the output is bounded against
+    // what that gives.
+    std::array<BiquadState, 2> uncorrected_low_cut_state{};
+    OutputBound output_bound;
     std::uint64_t low_cut_countdown = 0;
     Biquad low_cut = LOW_CUT_INITIAL_COEFFS;  // the high-pass on the shifted signal
     float low_cut_hz = 20.0f;
@@ -82,14 +88,25 @@ class DownTuner {
     static std::array<float, 2> route(float x0, float x1, InputRouting routing);
     void step_engage(float target, float step);
     void step_mode_fade(EngineMode target_mode, float step, BlockContext& ctx);
+    // Channel c's shifted and dry sample for the routed input x.
+    WetDry shift(std::size_t c, float x, bool hq);
     // Channel c's output for the routed input x at mix k.
     float mix_channel(std::size_t c, float x, float k, bool hq);
+    // Every channel's output while the formant correction is heard, bounded
+    // against the output without it.
+    void mix_bounded(const std::array<float, 2>& in, std::array<float, 2>& out, std::size_t n, float k, bool hq);
+    // The low cut on a shifted sample, then its mix with the dry one.
+    float mix_wet(BiquadState& low_cut_z, float wet, float dry, float k) const;
+    // Whether this sample's shifted signal carries the formant correction.
+    bool correction_heard(bool hq) const;
     void capture_scope(const std::array<float, 2>& in, const std::array<float, 2>& out, std::size_t n);
 
     void design_low_cut(float cut);
     // Sets both engines' formant correction target for the mode.
     void aim_formant(EngineMode mode);
     std::uint32_t configured_channels_ = 2;
+    float bound_release_ = 1.0f;  // per-sample fall of the output bound's levels
+    bool bounding_ = false;       // whether the last sample was bounded
     bool initialized_ = false;
 };
 

@@ -52,6 +52,7 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     VocoderChannel tmpl;
     tmpl.in_ring.assign(2 * n, 0.0f);
     tmpl.out_ring.assign(2 * n, 0.0f);
+    tmpl.plain_diff_ring.assign(2 * n, 0.0f);
     tmpl.prev_mags.assign(bins, 0.0f);
     tmpl.prev_phases.assign(bins, 0.0f);
     tmpl.prev_offset.assign(bins, 0.0f);
@@ -63,6 +64,7 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     std::vector<float> new_frame(n, 0.0f);
     std::vector<Complex> new_spectrum(bins, Complex{0.0f, 0.0f});
     std::vector<Complex> new_out_spectrum(bins, Complex{0.0f, 0.0f});
+    std::vector<Complex> new_plain_diff_spectrum(bins, Complex{0.0f, 0.0f});
     std::vector<float> new_mags(bins, 0.0f);
     std::vector<float> new_phases(bins, 0.0f);
     std::vector<std::int32_t> new_owner(bins, -1);
@@ -93,6 +95,7 @@ void PhaseVocoder::configure(std::uint64_t channel_count, float rate) {
     frame = std::move(new_frame);
     spectrum = std::move(new_spectrum);
     out_spectrum = std::move(new_out_spectrum);
+    plain_diff_spectrum = std::move(new_plain_diff_spectrum);
     mags = std::move(new_mags);
     phases = std::move(new_phases);
     peaks = std::move(new_peaks);
@@ -116,6 +119,7 @@ void PhaseVocoder::reset() {
     for (VocoderChannel& ch : channels) {
         std::fill(ch.in_ring.begin(), ch.in_ring.end(), 0.0f);
         std::fill(ch.out_ring.begin(), ch.out_ring.end(), 0.0f);
+        std::fill(ch.plain_diff_ring.begin(), ch.plain_diff_ring.end(), 0.0f);
         std::fill(ch.prev_mags.begin(), ch.prev_mags.end(), 0.0f);
         std::fill(ch.prev_phases.begin(), ch.prev_phases.end(), 0.0f);
         std::fill(ch.prev_offset.begin(), ch.prev_offset.end(), 0.0f);
@@ -124,6 +128,7 @@ void PhaseVocoder::reset() {
     }
     counter = ring_mask + 1;
     phase_ref = ring_mask + 1;
+    plain_diff_until = 0;
     detector.reset();
     level_sum[0] = 0.0f;
     level_sum[1] = 0.0f;
@@ -200,16 +205,27 @@ void PhaseVocoder::process_channel(VocoderChannel& ch, std::uint64_t f, bool tra
 
     std::fill(out_spectrum.begin(), out_spectrum.end(), Complex{0.0f, 0.0f});
     pick_peaks(peak_max);
+    bool corrected = false;
     if (!peaks.empty()) {
-        const bool formant = formant_amount > 0.0f;
-        if (formant) formant_envelope();
+        corrected = formant_amount > 0.0f;
+        if (corrected) {
+            formant_envelope();
+            std::fill(plain_diff_spectrum.begin(), plain_diff_spectrum.end(), Complex{0.0f, 0.0f});
+        }
         move_count = 0;
         std::uint64_t start = 0;
         for (std::size_t i = 0; i < peaks.size(); ++i) start = move_region(ch, f, i, start, transient) + 1;
-        add_moved_bins(formant);
+        add_moved_bins(corrected);
     }
 
-    synthesise(ch, f);
+    synthesise(out_spectrum.data(), ch.out_ring.data(), f);
+    // What the uncorrected output differs by goes with the frame, so the
+    // plug-in can bound the corrected output against the uncorrected one;
+    // a frame without the correction adds nothing to it.
+    if (corrected) {
+        synthesise(plain_diff_spectrum.data(), ch.plain_diff_ring.data(), f);
+        plain_diff_until = f + fft_size;
+    }
     keep_history(ch);
 }
 
@@ -338,29 +354,32 @@ inline void PhaseVocoder::add_moved_bins(bool formant) {
     // Neighbouring regions may write the same bins; their values add in the
     // regions' order.
     Complex* const out = out_spectrum.data();
+    Complex* const diff = plain_diff_spectrum.data();
     for (std::size_t e = 0; e < count; ++e) {
         const float amp = move_amp[e];
         float re = amp * move_cos[e];
         float im = amp * move_sin[e];
         if (formant) {
-            re *= move_factor[e];
-            im *= move_factor[e];
+            const float corrected_re = re * move_factor[e];
+            const float corrected_im = im * move_factor[e];
+            diff[move_bin[e]].re += re - corrected_re;
+            diff[move_bin[e]].im += im - corrected_im;
+            re = corrected_re;
+            im = corrected_im;
         }
         out[move_bin[e]].re += re;
         out[move_bin[e]].im += im;
     }
 }
 
-inline void PhaseVocoder::synthesise(VocoderChannel& ch, std::uint64_t f) {
+inline void PhaseVocoder::synthesise(Complex* spec, float* ring, std::uint64_t f) {
     // Inverse transform and overlap-add, turning the zero-phase frame back
     // around.
     const std::uint64_t half_n = fft_size / 2;
-    Complex* const out = out_spectrum.data();
-    out[0].im = 0.0f;
-    out[half_n].im = 0.0f;
+    spec[0].im = 0.0f;
+    spec[half_n].im = 0.0f;
     float* const frm = frame.data();
-    inverse_plan->run(out, frm, scratch.data());
-    float* const ring = ch.out_ring.data();
+    inverse_plan->run(spec, frm, scratch.data());
     const float* const win = window.data();
     const float g = ola_gain;
     for_ring_runs(f, half_n, ring_mask, [&](std::uint64_t at, std::uint64_t off, std::uint64_t len) {

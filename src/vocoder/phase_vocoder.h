@@ -19,6 +19,7 @@ namespace qb {
 struct VocoderChannel {
     std::vector<float> in_ring;            // 2N input samples, by counter & ring_mask
     std::vector<float> out_ring;           // 2N overlap-add sums, cleared as read
+    std::vector<float> plain_diff_ring;    // 2N: the same for what the formant correction took away
     std::vector<float> prev_mags;          // N/2 + 1
     std::vector<float> prev_phases;        // N/2 + 1
     std::vector<float> prev_offset;        // peak phase offsets, by peak bin
@@ -46,6 +47,7 @@ struct PhaseVocoder {
     std::vector<float> frame;
     std::vector<Complex> spectrum;
     std::vector<Complex> out_spectrum;
+    std::vector<Complex> plain_diff_spectrum;  // the frame's output without the correction, less out_spectrum
     std::vector<float> mags;
     std::vector<float> phases;
     std::vector<std::uint64_t> peaks;  // capacity N/2 + 1, never grown by a frame
@@ -64,6 +66,7 @@ struct PhaseVocoder {
     std::uint64_t ring_mask = 0;
     std::uint64_t counter = 0;
     std::uint64_t phase_ref = 0;
+    std::uint64_t plain_diff_until = 0;  // the counter up to which plain_diff_ring holds anything
     float sample_rate = 0.0f;
     float ratio = 1.0f;
     float ola_gain = 0.0f;
@@ -88,6 +91,19 @@ struct PhaseVocoder {
     // Stores one input sample of a channel (index below the channel count) and
     // returns that channel's output and its input, both N samples late.
     WetDry push_sample(std::size_t channel, float x);
+    // Whether the output of the sample being pushed carries the formant
+    // correction. Only then does it differ from the uncorrected output.
+    bool carries_correction() const { return counter < plain_diff_until; }
+    // The uncorrected output of the channel's sample just pushed, from the
+    // corrected one that push_sample gave. Called once for every channel
+    // and sample while carries_correction(), before process_sample: it takes
+    // the difference out of its ring.
+    float take_uncorrected(std::size_t channel, float corrected) {
+        float& diff = channels[channel].plain_diff_ring[counter & ring_mask];
+        const float plain = corrected + diff;
+        diff = 0.0f;
+        return plain;
+    }
     // Once per sample, after every channel was pushed.
     void process_sample(float pitch_ratio);
     // N: the latency in samples.
@@ -126,9 +142,11 @@ struct PhaseVocoder {
     // Queues the region start..end, moved by shift bins and turned by phi, at
     // its energy.
     void write_shifted_bins(std::uint64_t start, std::uint64_t end, float shift, float phi);
-    // Adds every queued value to out_spectrum.
+    // Adds every queued value to out_spectrum; with the formant correction,
+    // also what it takes away from each to plain_diff_spectrum.
     void add_moved_bins(bool formant);
-    void synthesise(VocoderChannel& ch, std::uint64_t f);
+    // Inverse transform of a frame's spectrum, overlap-added into a ring.
+    void synthesise(Complex* spec, float* ring, std::uint64_t f);
     void keep_history(VocoderChannel& ch);
 
     // Formant correction hooks: the ramp at each frame, the envelope of a

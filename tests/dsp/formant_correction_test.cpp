@@ -68,14 +68,13 @@ std::vector<float> pluck_train(float peak) {
 // The channel part as written for one channel at a time: whitening inside
 // the channel's own call, its own residual ring, then the recolouring, the
 // crossover and the limiter, which measures the corrected high band against
-// the plain one, and the output's limiter, which measures the corrected
-// output against the plain one. The shifter runs all channels at once; each
-// must come out the same to the bit.
+// the plain one. The shifter runs all channels at once; each must come out
+// the same to the bit.
 struct PerChannelReference {
     std::vector<std::vector<float>> residual;
     std::vector<LatticeState> analysis, synthesis;
     std::vector<std::array<BiquadState, 6>> xover;  // low band, corrected high band, plain high band
-    std::vector<std::array<float, 4>> levels;       // corrected and plain high band, corrected and plain output
+    std::vector<std::array<float, 2>> levels;       // corrected and plain high band
 
     explicit PerChannelReference(const SpliceShifter& s)
         : residual(s.input_rings.size(), std::vector<float>(s.ring_mask + 1, 0.0f)),
@@ -91,8 +90,9 @@ struct PerChannelReference {
         for (auto& l : levels) l = {};
     }
 
-    // After the shifter's process_channel for channel c of this sample.
-    float wet(const SpliceShifter& s, std::size_t c) {
+    // The corrected and the plain shifted sample, after the shifter's
+    // process_channel for channel c of this sample.
+    std::array<float, 2> wet(const SpliceShifter& s, std::size_t c) {
         const std::uint64_t p = (s.write_pos - s.formant_latency) & s.ring_mask;
         residual[c][p] = lattice_whiten(s.formant_analyzer.coeffs, analysis[c], s.input_rings[c][p]);
         const float r = s.read_heads(residual[c]);
@@ -109,16 +109,13 @@ struct PerChannelReference {
         levels[c][0] = follow_peak(levels[c][0], hp, release);
         levels[c][1] = follow_peak(levels[c][1], plain_hp, release);
         const float limited = hp * correction_gain(levels[c][0], levels[c][1]);
-        const float wet = g + (lp + limited - g) * s.formant_mix;
-        levels[c][2] = follow_peak(levels[c][2], wet, release);
-        levels[c][3] = follow_peak(levels[c][3], g, release);
-        return wet * output_gain(levels[c][2], levels[c][3]);
+        return {g + (lp + limited - g) * s.formant_mix, g};
     }
 };
 
 TEST(FormantCorrection, EveryChannelGetsExactlyItsOwnCorrection) {
-    // A bright pluck on top from LEAD on, which the output's limiter
-    // holds, by a different gain in each channel.
+    // Bright plucks on top from LEAD on, which the band's limiter holds, by
+    // a different gain in each channel.
     const std::vector<float> plucks = pluck_train(0.5f);
     for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic}) {
         SCOPED_TRACE(static_cast<int>(mode));
@@ -137,7 +134,9 @@ TEST(FormantCorrection, EveryChannelGetsExactlyItsOwnCorrection) {
             for (std::size_t c = 0; c < 2; ++c) {
                 const float wet = s->process_channel(c, x[c]).wet;
                 if (s->formant_active) {
-                    ASSERT_EQ(wet, ref.wet(*s, c)) << "sample " << i << " channel " << c;
+                    const std::array<float, 2> want = ref.wet(*s, c);
+                    ASSERT_EQ(wet, want[0]) << "sample " << i << " channel " << c;
+                    ASSERT_EQ(s->uncorrected(c), want[1]) << "sample " << i << " channel " << c;
                 }
             }
             s->control_step(0.8f);
@@ -407,47 +406,6 @@ TEST(FormantCorrection, OnsetsPeakNoHigherThanWithoutIt) {
             }
             std::printf("\n");
         }
-    }
-}
-
-// Each note's peak with the correction against its peak without, in every
-// splice mode and drop. On such attacks the crossover's sum alone shifts the
-// phases of the bands against each other (unbounded, that raises the peaks
-// by up to twice, in Classic, and over full scale), so the output's own
-// bound must hold them: within OUTPUT_LIMIT times (to the float rounding of
-// its gain), and no sample over full scale that was not without the
-// correction.
-TEST(FormantCorrection, BrightPluckTrainPeaksStayWithinThoseWithoutIt) {
-    const std::vector<float> in = pluck_train(0.631f);  // -4 dBFS
-    const int drops[] = {1, 2, 3, 4, 5, 6, 7, 12};
-    std::printf("bright plucks: worst peak ratio per note, formant on / off (new samples over full scale)\n");
-    for (EngineMode mode : {EngineMode::Studio, EngineMode::Classic}) {
-        std::printf("  %-8s", mode == EngineMode::Studio ? "Studio" : "Classic");
-        for (int drop : drops) {
-            SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " drop " << drop);
-            const float ratio = std::exp2(-static_cast<float>(drop) / 12.0f);
-            auto off = make_shifter(1, 48000.0f, mode);
-            auto on = make_shifter(1, 48000.0f, mode);
-            on->formant_target = 1.0f;
-            const Rendered a = render(*off, in, ratio);
-            const Rendered b = render(*on, in, ratio);
-            ASSERT_EQ(on->formant_mix, 1.0f);
-            double worst = 0.0;
-            std::size_t new_over = 0;
-            for (std::size_t k = 0; k < PLUCKS; ++k) {
-                float pa = 0.0f, pb = 0.0f;
-                for (std::size_t i = LEAD + k * PLUCK_SPACING; i < LEAD + (k + 1) * PLUCK_SPACING; ++i) {
-                    pa = std::fmax(pa, std::fabs(a.wet[i]));
-                    pb = std::fmax(pb, std::fabs(b.wet[i]));
-                    if (std::fabs(b.wet[i]) > 1.0f && !(std::fabs(a.wet[i]) > 1.0f)) ++new_over;
-                }
-                worst = std::max(worst, static_cast<double>(pb) / pa);
-            }
-            std::printf(" %d:%5.2f (%zu)", drop, worst, new_over);
-            EXPECT_LE(worst, OUTPUT_LIMIT * (1.0 + 1e-6));
-            EXPECT_EQ(new_over, 0u);
-        }
-        std::printf("\n");
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "lib/down_tuner.h"
 #include "platform/fft/fft.h"
+#include "resonant_pulses.h"
 
 namespace qb {
 namespace {
@@ -20,41 +21,6 @@ constexpr float RATE = 48000.0f;
 constexpr std::size_t SECONDS_RENDERED = 2;
 constexpr std::size_t FFT = 8192;
 constexpr double LOW_HZ = 1000.0, HIGH_HZ = 5000.0;
-
-// A 110 Hz band-limited pulse train through three resonant peaks.
-std::vector<float> resonant_pulses() {
-    const std::size_t n = SECONDS_RENDERED * static_cast<std::size_t>(RATE);
-    std::vector<double> x(n, 0.0);
-    const int harmonics = static_cast<int>(20000.0 / 110.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / RATE;
-        double v = 0.0;
-        for (int h = 1; h <= harmonics; ++h) v += std::cos(2.0 * std::numbers::pi * 110.0 * h * t);
-        x[i] = v / harmonics;
-    }
-    // Peaking sections of +15 dB, Q 1.4 (the cookbook's peaking equaliser):
-    // body-like resonances. Much sharper peaks lie below what an order-14
-    // predictor at 48 kHz, or a 1.2 ms lifter, can resolve; their flanks
-    // move with the partials whatever the correction does.
-    for (const double f0 : {1300.0, 2300.0, 3600.0}) {
-        const double a = std::pow(10.0, 15.0 / 40.0);
-        const double w = 2.0 * std::numbers::pi * f0 / RATE;
-        const double alpha = std::sin(w) / (2.0 * 1.4);
-        const double a0 = 1.0 + alpha / a;
-        const double b0 = (1.0 + alpha * a) / a0, b1 = -2.0 * std::cos(w) / a0, b2 = (1.0 - alpha * a) / a0;
-        const double a1 = b1, a2 = (1.0 - alpha / a) / a0;
-        double z1 = 0.0, z2 = 0.0;
-        for (double& v : x) {
-            const double y = b0 * v + z1;
-            z1 = b1 * v - a1 * y + z2;
-            z2 = b2 * v - a2 * y;
-            v = y;
-        }
-    }
-    std::vector<float> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(0.3 * x[i]);
-    return out;
-}
 
 std::vector<float> render(const std::vector<float>& input, EngineMode mode, int drop, bool formant) {
     auto tuner = DownTuner::create();
@@ -136,7 +102,8 @@ double envelope_difference_db(const std::vector<double>& a, const std::vector<do
 }
 
 TEST(FormantEnvelope, FormantOnKeepsTheEnvelopeCloserInEveryModeAndDrop) {
-    const std::vector<float> input = resonant_pulses();
+    const std::vector<float> input =
+        test::resonant_pulses(110.0, RATE, SECONDS_RENDERED * static_cast<std::size_t>(RATE));
     const std::vector<double> reference = envelope_db(input);
 
     struct Mode {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "vocoder/phase_vocoder.h"
@@ -51,6 +53,53 @@ TEST(VocoderFormant, StrengthGlidesOverTwoFramesEachWay) {
     const float step = 2048.0f / (48000.0f * 0.05f);
     EXPECT_EQ(seen, (std::vector<float>{step, 1.0f, 1.0f - step, 0.0f}));
     EXPECT_NEAR(step, 0.8533f, 1e-4f);
+}
+
+// The plug-in bounds the corrected output against the uncorrected one, which
+// the vocoder gives beside it: the output of a vocoder without the
+// correction, to the rounding of their sums, on each channel. Wherever it
+// says the output carries no correction the output is that one to the bit,
+// so nothing it leaves unbounded was corrected.
+TEST(VocoderFormant, GivesTheUncorrectedOutputWhileItsOutputCarriesTheCorrection) {
+    PhaseVocoder on, off;
+    on.configure(2, 48000.0f);
+    off.configure(2, 48000.0f);
+    on.formant_target = 1.0f;
+    on.reset();  // at full strength from the first frame
+    const std::uint64_t n = on.fft_size;
+    const std::uint64_t switch_off = 6 * n;
+    std::uint64_t corrected = 0, last_corrected = 0;
+    float largest_change = 0.0f;
+    for (std::uint64_t i = 0; i < switch_off + 3 * n; ++i) {
+        if (i == switch_off) on.formant_target = 0.0f;
+        // Two different chords of bright partials.
+        const float t = static_cast<float>(i) / 48000.0f;
+        float x[2] = {0.0f, 0.0f};
+        for (int h = 1; h <= 30; ++h) {
+            x[0] += 0.4f / static_cast<float>(h) * std::sin(6.2831853f * 110.0f * static_cast<float>(h) * t);
+            x[1] += 0.3f / static_cast<float>(h) * std::sin(6.2831853f * 146.83f * static_cast<float>(h) * t + 0.3f);
+        }
+        const bool carries = on.carries_correction();
+        for (std::size_t c = 0; c < 2; ++c) {
+            const float want = off.push_sample(c, x[c]).wet;
+            const float got = on.push_sample(c, x[c]).wet;
+            if (carries) {
+                ASSERT_NEAR(on.take_uncorrected(c, got), want, 1e-5f) << i;
+                largest_change = std::max(largest_change, std::fabs(got - want));
+            } else {
+                ASSERT_EQ(got, want) << i;
+            }
+        }
+        corrected += carries ? 1 : 0;
+        if (carries) last_corrected = i;
+        on.process_sample(0.5f);
+        off.process_sample(0.5f);
+    }
+    EXPECT_GT(largest_change, 0.05f);  // the correction was heard
+    EXPECT_GT(corrected, switch_off - n);
+    // The last corrected frame, two frames into the ramp down, leaves the
+    // output N samples after it began.
+    EXPECT_LT(last_corrected, switch_off + 3 * on.hop + n);
 }
 
 }  // namespace
