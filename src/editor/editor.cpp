@@ -45,7 +45,9 @@ std::unique_ptr<fw::Editor> create_editor(std::shared_ptr<DownTunerParams> param
     return std::make_unique<EditorObject>(std::move(editor_state), std::move(shared), std::move(steps));
 }
 
-void stop_preparing_editors() { gui::FontAtlas::stop_background(); }
+void stop_preparing_editors(std::chrono::steady_clock::time_point deadline) {
+    gui::FontAtlas::stop_background(deadline);
+}
 
 void build_editor(gui::Context& gui, UiState& ui) {
     gui.set_fonts(editor_font_definitions(), editor_text_sizes());

@@ -1,6 +1,8 @@
 // The library's entry and its plug-in factory, which offers the one plug-in.
 #include "host/entry.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 
@@ -47,6 +49,8 @@ constexpr clap_plugin_factory_t FACTORY = {factory_get_plugin_count, factory_get
 std::mutex g_entry_lock;
 unsigned g_entry_users = 0;
 
+constinit std::atomic<std::chrono::milliseconds::rep> g_unload_wait_ms{UNLOAD_WAIT.count()};
+
 }  // namespace
 
 bool CLAP_ABI entry_init(const char*) noexcept {
@@ -60,18 +64,21 @@ bool CLAP_ABI entry_init(const char*) noexcept {
 // library many times, and a log file left open by each load would use up the
 // process's descriptors. The update check and the editor's rasterising are
 // stopped only when the library is about to go, since a nested pair's deinit
-// leaves the other user's editor open. Stopped here, neither thread is left
-// for dlclose to wait for under the loader's lock, which holds up every other
-// thread of the host that loads a library meanwhile.
+// leaves the other user's editor open. The host's main thread waits here, so
+// it waits a short while and no longer: a thread the system is not running
+// is left to end by itself in a library that then stays loaded.
 void CLAP_ABI entry_deinit() noexcept {
     std::lock_guard<std::mutex> lock(g_entry_lock);
     if (g_entry_users == 0) return;
     if (--g_entry_users == 0) {
-        stop_update_check();
-        guarded_void([] { stop_editor_work(); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_unload_wait_ms.load());
+        stop_update_check(deadline);
+        guarded_void([&] { stop_editor_work(deadline); });
     }
     fw::uninstall_logger();
 }
+
+void set_unload_wait(std::chrono::milliseconds wait) noexcept { g_unload_wait_ms.store(wait.count()); }
 
 const void* CLAP_ABI entry_get_factory(const char* factory_id) noexcept {
     if (!factory_id || std::string_view(factory_id) != CLAP_PLUGIN_FACTORY_ID) return nullptr;

@@ -16,9 +16,9 @@ std::unique_ptr<fw::Editor> make_editor([[maybe_unused]] const DownTuner& record
 #endif
 }
 
-void stop_editor_work() {
+void stop_editor_work([[maybe_unused]] std::chrono::steady_clock::time_point deadline) {
 #if QB_EDITOR
-    stop_preparing_editors();
+    stop_preparing_editors(deadline);
 #endif
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 
 #include "platform/framework/editor.h"
@@ -12,8 +13,9 @@ class DownTuner;
 std::unique_ptr<fw::Editor> make_editor(const DownTuner& record);
 
 // Ends the work in the background that announcing an editor started, so
-// that nothing of it runs when the library goes; nothing in a build without
-// the editor.
-void stop_editor_work();
+// that nothing of it runs when the library goes: what has not ended by the
+// deadline is left to end in a library kept loaded. Nothing in a build
+// without the editor.
+void stop_editor_work(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace qb

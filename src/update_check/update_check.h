@@ -17,14 +17,13 @@ void start_update_check();
 // nothing newer, or the check failed).
 std::optional<UpdateInfo> latest_update();
 
-// How long stop_update_check() waits for the check to wind up.
-inline constexpr std::chrono::milliseconds UPDATE_STOP_WAIT{1000};
-
 // For the library's unload: ends a transfer in progress and waits for the
-// check's thread to finish. A thread that cannot finish in time (stuck in a
-// name lookup or a stalled file system) would run code the host is about to
-// unmap, so the library is then kept loaded until the process ends instead.
-// Any thread; calling it again, or with no check started, does nothing.
-void stop_update_check() noexcept;
+// check's thread to finish, until the deadline at the most. A thread that
+// has not finished by then (one stuck in a name lookup or a stalled file
+// system, or one the system is not running) would run code the host is about
+// to unmap, so it is let go and the library stays loaded until the process
+// ends. True when the thread has ended, or none ran. Any thread; calling it
+// again, or with no check started, does nothing.
+bool stop_update_check(std::chrono::steady_clock::time_point deadline) noexcept;
 
 }  // namespace qb

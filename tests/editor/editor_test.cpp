@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -283,7 +284,7 @@ TEST(EditorFonts, AWindowDrawsItsWholePictureWhileTheRasterisingAheadIsHeld) {
         EXPECT_EQ(gui::FontAtlas::unannounced_sizes(), unannounced);
         std::ofstream(held_picture, std::ios::binary)
             .write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size()));
-        gui::FontAtlas::stop_background();
+        EXPECT_TRUE(gui::FontAtlas::stop_background(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
     }));
     Instance inst;
     inst.editor->prepare_to_open();

@@ -120,17 +120,25 @@ FloatParamConfig smoothed_half() {
 }
 
 // Two writers at once (a state load beside the host's events): whatever the
-// interleaving, the smoother ends aimed at the value every reader sees.
+// interleaving, the smoother ends aimed at the value every reader sees. The
+// writers are let go together each round, so that they collide often where
+// there are cores for both; where there are fewer cores than the test's three
+// threads, a thread that keeps waiting hands its core over, since a bare spin
+// there would wait out whole time slices every round.
 TEST(Params, TwoWritersLeaveTheValueAndTheSmoothersTargetAgreeing) {
     FloatParameter f(smoothed_half());
     f.set_sample_rate(48000.0f);
     constexpr int ROUNDS = 20000;
     std::atomic<int> go{0};
     std::atomic<int> done{0};
+    auto wait_until_at_least = [](const std::atomic<int>& counter, int target) {
+        constexpr int SPINS_BEFORE_YIELDING = 1000;
+        for (int spins = 0; counter.load(std::memory_order_acquire) < target; ++spins)
+            if (spins >= SPINS_BEFORE_YIELDING) std::this_thread::yield();
+    };
     auto writer = [&](float mine) {
         for (int round = 1; round <= ROUNDS; ++round) {
-            while (go.load(std::memory_order_acquire) < round) {
-            }
+            wait_until_at_least(go, round);
             f.set_value(mine + static_cast<float>(round % 7) / 100.0f);
             done.fetch_add(1, std::memory_order_acq_rel);
         }
@@ -139,8 +147,7 @@ TEST(Params, TwoWritersLeaveTheValueAndTheSmoothersTargetAgreeing) {
     int disagreements = 0;
     for (int round = 1; round <= ROUNDS; ++round) {
         go.store(round, std::memory_order_release);
-        while (done.load(std::memory_order_acquire) < 2 * round) {
-        }
+        wait_until_at_least(done, 2 * round);
         if (f.smoother().target() != f.value()) ++disagreements;
     }
     a.join();

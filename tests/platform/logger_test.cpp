@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,43 @@ TEST_F(LoggerFile, NestedInstallsShareOneFileThatTheLastUninstallCloses) {
     EXPECT_NE(text.find("still open"), std::string::npos) << text;
     EXPECT_NE(text.find("again"), std::string::npos) << text;
     EXPECT_EQ(text.find("after the last uninstall"), std::string::npos) << text;
+}
+
+// Without a file to write to, the lines go to standard error: with the
+// variable unset or empty, and when the file it names cannot be opened.
+TEST_F(LoggerFile, WithoutAFileTheLinesGoToStandardError) {
+    const fs::path captured = path.string() + ".stderr";
+    struct Case {
+        const char* name;
+        const char* variable;
+    };
+    const std::string unopenable = (path / "no-such-folder" / "log.txt").string();
+    const Case cases[] = {{"unset", nullptr}, {"empty", ""}, {"a file that cannot be opened", unopenable.c_str()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable) {
+            ::setenv(LOG_FILE_ENV, c.variable, 1);
+        } else {
+            ::unsetenv(LOG_FILE_ENV);
+        }
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        std::FILE* sink = std::fopen(captured.c_str(), "w");
+        ASSERT_NE(sink, nullptr);
+        ::dup2(::fileno(sink), STDERR_FILENO);
+        install_logger();
+        log(LogLevel::Warn, "to standard error");
+        uninstall_logger();
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        std::fclose(sink);
+        std::ifstream in(captured);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_TRUE(std::regex_match(text.str(), std::regex(R"(\d\d:\d\d:\d\d \[WARN\] to standard error\n)")))
+            << text.str();
+    }
+    fs::remove(captured);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The built plug-in unloaded as a host unloads it while the update check that
-// its editor started is still at work: clap_entry.deinit ends the check in
-// good time, or, when the check is stuck where nothing can reach it, keeps
-// the library mapped so the thread never runs code that is gone. And while
-// the fonts that announcing an editor set rasterising are still being made.
+// its editor started is still at work: clap_entry.deinit ends the check, or,
+// when the check is stuck where nothing can reach it or the system does not
+// run it, keeps the library mapped so the thread never runs code that is
+// gone, and returns. And while the fonts that announcing an editor set
+// rasterising are still being made, the same.
 // Each case runs in a child process, since the library loaded there is the
 // test's to unload.
 #include <dlfcn.h>
@@ -31,26 +32,24 @@
 #include "support/test_certificates.h"
 #include "support/test_server.h"
 #include "support/threads_named.h"
+#include "support/unload_wait.h"
 
 namespace qb {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using test::eventually;
 using test::FONTS_THREAD_NAME;
 using test::threads_named;
 using test::UPDATE_THREAD_NAME;
 constexpr const char* VERSIONS_PATH = "/downloads/versions.json";
 const std::string LIST = R"({"quillbend":{"version":"1.1.0","url":"https://tessaloom.example/download/1.1.0"}})";
-// A deinit waits at most a second for the check and then gives up on it, so
-// one that returns sooner has ended the check; ending a transfer takes a
-// wake-up and a few system calls, a thousandth of that, so even a machine
-// under heavy load stays far inside it. A deinit that has to give up returns
-// after that second; the upper bound only tells it from one that waited for
-// the thread, which the test holds as long as it likes, so it is generous.
-constexpr auto PROMPT = 1s;
-constexpr auto GIVE_UP_BOUND = PROMPT + 20s;
+// What the test copy's deinit waits for its threads in the tests that show
+// what its stop reaches, instead of its own short wait, which a busy machine
+// may not run a stopped thread to its end in. A thread the stop reaches ends
+// in milliseconds; one it does not is held for an hour, or waits a minute for
+// a name server, and is left running in a library that stays mapped.
+const std::string A_WHILE_MS = "20000";
 
 bool mapped(const std::string& path) {
     std::ifstream maps("/proc/self/maps");
@@ -132,9 +131,27 @@ void open_an_editor(const clap_plugin_entry_t& entry) {
     plugin->destroy(plugin);
 }
 
+// Unloads the library as a host does while its thread of the given name is
+// held where deinit's stop does not reach it, until the test closes the
+// writer of the hold's pipe: deinit returns all the same, and the library
+// stays mapped until the thread, let go, has ended in code that is still
+// there.
+void unload_while_held(Library& lib, const char* thread_name, int writer) {
+    lib.entry->deinit();
+    ASSERT_EQ(dlclose(lib.handle), 0);
+    EXPECT_TRUE(loaded(lib.path));
+    EXPECT_TRUE(mapped(lib.path));
+    EXPECT_EQ(threads_named(thread_name), 1);
+
+    ::close(writer);
+    EXPECT_TRUE(eventually([&] { return threads_named(thread_name) == 0; }));
+    EXPECT_TRUE(mapped(lib.path));
+}
+
 TEST(PluginUnload, DeinitEndsACheckThatAServerHoldsAndTheLibraryGoes) {
     EXPECT_TRUE(test::passes_in_child([] {
         LocalCheck check(test::TestAnswer(200, LIST).after(1h));
+        check.env.set(testsupport::UNLOAD_WAIT_VARIABLE, A_WHILE_MS);
         Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
         ASSERT_NE(lib.entry, nullptr) << dlerror();
         EXPECT_FALSE(any_mapped("/libcurl")) << "libcurl comes with the check, not with the library";
@@ -144,9 +161,7 @@ TEST(PluginUnload, DeinitEndsACheckThatAServerHoldsAndTheLibraryGoes) {
         EXPECT_EQ(check.server.requests()[0].headers["user-agent"], "Quillbend/1.0.2");
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
-        const auto start = Clock::now();
         lib.entry->deinit();
-        EXPECT_LT(Clock::now() - start, PROMPT);
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 0) << "deinit returns once the thread has ended";
         ASSERT_EQ(dlclose(lib.handle), 0);
         EXPECT_FALSE(loaded(lib.path));
@@ -161,14 +176,13 @@ TEST(PluginUnload, DeinitEndsACheckStuckInANameLookupAndTheLibraryGoes) {
     const auto passed = test::passes_with_silent_name_server([](test::SilentNameServer& names) {
         LocalCheck check(test::TestAnswer(200, LIST),
                          std::string("https://") + test::UNRESOLVABLE_HOST + VERSIONS_PATH);
+        check.env.set(testsupport::UNLOAD_WAIT_VARIABLE, A_WHILE_MS);
         Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
         ASSERT_NE(lib.entry, nullptr) << dlerror();
         open_an_editor(*lib.entry);
         ASSERT_TRUE(names.wait_for_query(60s));
 
-        const auto start = Clock::now();
         lib.entry->deinit();
-        EXPECT_LT(Clock::now() - start, PROMPT);
         ASSERT_EQ(dlclose(lib.handle), 0);
         EXPECT_FALSE(loaded(lib.path));
         EXPECT_FALSE(mapped(lib.path));
@@ -178,7 +192,8 @@ TEST(PluginUnload, DeinitEndsACheckStuckInANameLookupAndTheLibraryGoes) {
 }
 
 // The check is held where no stop reaches it (the test copy's stand-in for a
-// stalled network file system).
+// stalled network file system, or for a thread the system does not run):
+// deinit returns all the same, while the test still holds it.
 TEST(PluginUnload, ACheckDeinitCannotEndKeepsTheLibraryMappedUntilItFinishes) {
     EXPECT_TRUE(test::passes_in_child([] {
         LocalCheck check(test::TestAnswer(200, LIST));
@@ -192,22 +207,8 @@ TEST(PluginUnload, ACheckDeinitCannotEndKeepsTheLibraryMappedUntilItFinishes) {
         int writer = -1;
         ASSERT_TRUE(eventually([&] { return (writer = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60s));
 
-        const auto start = Clock::now();
-        lib.entry->deinit();
-        const auto waited = Clock::now() - start;
-        EXPECT_GE(waited, PROMPT);
-        EXPECT_LT(waited, GIVE_UP_BOUND);
-        ASSERT_EQ(dlclose(lib.handle), 0);
-        EXPECT_TRUE(loaded(lib.path));
-        EXPECT_TRUE(mapped(lib.path));
-        EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
-
-        // Let go, the check finds itself stopped and ends without asking, in
-        // code that is still there.
-        ::close(writer);
-        EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
-        EXPECT_EQ(check.server.requests().size(), 0u);
-        EXPECT_TRUE(mapped(lib.path));
+        unload_while_held(lib, UPDATE_THREAD_NAME, writer);
+        EXPECT_EQ(check.server.requests().size(), 0u) << "let go, the check found itself stopped";
     }));
 }
 
@@ -231,41 +232,55 @@ std::vector<std::uint8_t> editor_picture(const clap_plugin_entry_t& entry) {
     return rgba;
 }
 
-// A host closing a session while an editor was about to open: the editor was
-// announced (gui.create), which started its fonts rasterising, and the
-// rasterising is held mid-way, as a thread the system does not get round to
-// running. deinit stops it and returns once it has ended, so dlclose, under
-// the loader's lock, has no thread to wait for. What was cut short leaves
-// the process's fonts whole: an editor opened after another init of the same
-// load shows what a fresh load shows.
-TEST(PluginUnload, DeinitStopsTheFontsRasterisingAheadAndLeavesThemWhole) {
-    EXPECT_TRUE(test::passes_in_child([] {
-        test::TempDir dir;
-        test::EnvironmentGuard env;
+// The fonts' rasterising ahead, held mid-way by the test copy
+// (support/font_hold.h), with a settings folder of the test's own.
+struct HeldFonts {
+    test::TempDir dir;
+    test::EnvironmentGuard env;
+    std::filesystem::path hold = dir.path() / "hold-fonts";
+
+    HeldFonts() {
         env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
         testsupport::use_surfaceless_egl();
-        const std::filesystem::path hold = dir.path() / "hold-fonts";
-        ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+        if (::mkfifo(hold.c_str(), 0600) != 0) ADD_FAILURE() << "no pipe to hold the fonts with";
         env.set(testsupport::HOLD_FONTS_VARIABLE, hold.string());
+    }
+
+    // A host closing a session while an editor was about to open: the editor
+    // was announced (gui.create), which started its fonts rasterising, and
+    // the instance destroyed while the thread is held. The pipe's writer, or
+    // -1 when the thread did not get there.
+    int announce_an_editor_and_close(const clap_plugin_entry_t& entry) {
+        testhost::FakeHost host;
+        const clap_plugin_t* plugin = make_plugin(entry, host);
+        if (!plugin) return -1;
+        const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+        int writer = -1;
+        // The held thread has the pipe open for reading.
+        if (gui && gui->create(plugin, CLAP_WINDOW_API_X11, false)) {
+            eventually([&] { return (writer = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60s);
+            gui->destroy(plugin);
+        }
+        plugin->destroy(plugin);
+        return writer;
+    }
+};
+
+// The rasterising held where the stop reaches it: deinit stops it and returns
+// once it has ended, so dlclose finds nothing of it running. What was cut
+// short leaves the process's fonts whole: an editor opened after another
+// init of the same load shows what a fresh load shows.
+TEST(PluginUnload, DeinitStopsTheFontsRasterisingAheadAndLeavesThemWhole) {
+    EXPECT_TRUE(test::passes_in_child([] {
+        HeldFonts fonts;
+        fonts.env.set(testsupport::UNLOAD_WAIT_VARIABLE, A_WHILE_MS);
         std::vector<std::uint8_t> after_stop;
         {
             Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
             ASSERT_NE(lib.entry, nullptr) << dlerror();
-            {
-                testhost::FakeHost host;
-                const clap_plugin_t* plugin = make_plugin(*lib.entry, host);
-                ASSERT_NE(plugin, nullptr);
-                const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-                ASSERT_NE(gui, nullptr);
-                ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
-                // The held thread has the pipe open for reading.
-                int writer = -1;
-                ASSERT_TRUE(
-                    eventually([&] { return (writer = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 60s));
-                ::close(writer);
-                gui->destroy(plugin);
-                plugin->destroy(plugin);
-            }
+            const int writer = fonts.announce_an_editor_and_close(*lib.entry);
+            ASSERT_GE(writer, 0);
+            ::close(writer);
             EXPECT_EQ(threads_named(FONTS_THREAD_NAME), 1);
             lib.entry->deinit();
             EXPECT_EQ(threads_named(FONTS_THREAD_NAME), 0) << "deinit returns once the thread has ended";
@@ -277,7 +292,7 @@ TEST(PluginUnload, DeinitStopsTheFontsRasterisingAheadAndLeavesThemWhole) {
             ASSERT_EQ(dlclose(lib.handle), 0);
             EXPECT_FALSE(mapped(lib.path));
         }
-        env.unset(testsupport::HOLD_FONTS_VARIABLE);
+        fonts.env.unset(testsupport::HOLD_FONTS_VARIABLE);
         Library fresh(QB_LOCAL_CHECK_PLUGIN_PATH);
         ASSERT_NE(fresh.entry, nullptr) << dlerror();
         const std::vector<std::uint8_t> fresh_load = editor_picture(*fresh.entry);
@@ -285,6 +300,20 @@ TEST(PluginUnload, DeinitStopsTheFontsRasterisingAheadAndLeavesThemWhole) {
         ASSERT_EQ(dlclose(fresh.handle), 0);
         ASSERT_FALSE(fresh_load.empty());
         EXPECT_TRUE(after_stop == fresh_load) << "the editor after a stop draws what a fresh load draws";
+    }));
+}
+
+// The rasterising held past the stop, as a thread the system does not get
+// round to running.
+TEST(PluginUnload, RasterisingThatDeinitCannotEndKeepsTheLibraryMappedUntilItEnds) {
+    EXPECT_TRUE(test::passes_in_child([] {
+        HeldFonts fonts;
+        Library lib(QB_LOCAL_CHECK_PLUGIN_PATH);
+        ASSERT_NE(lib.entry, nullptr) << dlerror();
+        const int writer = fonts.announce_an_editor_and_close(*lib.entry);
+        ASSERT_GE(writer, 0);
+
+        unload_while_held(lib, FONTS_THREAD_NAME, writer);
     }));
 }
 

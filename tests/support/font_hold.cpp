@@ -3,9 +3,11 @@
 #include "support/font_hold.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +23,10 @@ void hold_at_face(const std::atomic<bool>& stop) {
     const char* pipe = std::getenv(HOLD_FONTS_VARIABLE);
     const int fd = pipe ? ::open(pipe, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     stop.wait(false);
+    // A pipe's reader hears the hang-up once a writer that came has gone.
+    pollfd hang_up{fd, 0, 0};
+    while (fd >= 0 && !(hang_up.revents & POLLHUP))
+        if (::poll(&hang_up, 1, -1) < 0 && errno != EINTR) break;
     if (fd >= 0) ::close(fd);
 }
 

@@ -121,12 +121,11 @@ TEST_F(CheckForUpdateTest, EveryCacheStateAgainstEveryAnswer) {
             start_with(state.text);
             list.lists(answer.answer);
             test::limit_update_check_time(answer.held ? 300ms : test::LOCAL_CHECK_TIME_LIMIT);
-            const std::size_t before = list.requests();
 
             const auto result = check_for_update_at(cache, NOW);
 
             if (state.fresh || !answer.held) {
-                EXPECT_EQ(list.requests() - before, state.fresh ? 0u : 1u);
+                EXPECT_EQ(list.requests(), state.fresh ? 0u : 1u);
             }
             EXPECT_EQ(result, state.fresh ? state.cached_result : answer.result);
             const auto expected_file = state.fresh || !answer.cache_after ? state.text : answer.cache_after;

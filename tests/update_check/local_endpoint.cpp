@@ -39,6 +39,11 @@ void test::limit_update_check_time(std::chrono::milliseconds time_limit) {
     endpoint.timeout = time_limit;
 }
 
+void test::move_update_check_to(std::string versions_url) {
+    std::lock_guard lock(endpoint_mutex);
+    endpoint.versions_url = std::move(versions_url);
+}
+
 void test::hold_update_checks() {
     std::lock_guard lock(endpoint_mutex);
     holding = true;

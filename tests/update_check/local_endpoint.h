@@ -15,6 +15,8 @@ inline constexpr std::chrono::milliseconds LOCAL_CHECK_TIME_LIMIT{std::chrono::m
 void point_update_check_at(std::string versions_url, std::string ca_file,
                            std::chrono::milliseconds time_limit = LOCAL_CHECK_TIME_LIMIT);
 void limit_update_check_time(std::chrono::milliseconds time_limit);
+// Another address on the same server, trusting the same authority.
+void move_update_check_to(std::string versions_url);
 
 // From hold_update_checks() to release_update_checks(), a check that is about
 // to ask waits in the endpoint lookup, where no stop reaches it: a stand-in

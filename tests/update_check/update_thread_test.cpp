@@ -22,6 +22,10 @@ using test::eventually;
 using test::threads_named;
 using test::UPDATE_THREAD_NAME;
 const std::string PAGE = "https://tessaloom.example/download/1.1.0";
+// A deadline for a stop that should end the check: ending a transfer or a
+// name lookup takes a wake-up and a few system calls, so only a check that
+// the stop does not reach misses it, and that one waits a minute or more.
+constexpr auto A_WHILE = 20s;
 
 // A local versions list, and a settings folder the check finds through the
 // environment as it would in a host.
@@ -49,7 +53,7 @@ TEST(UpdateThread, ChecksOncePerProcessHoweverManyWindowsOpen) {
         EXPECT_EQ(latest_update(), (UpdateInfo{"1.1.0", PAGE}));
         EXPECT_TRUE(std::filesystem::exists(host.cache));
 
-        stop_update_check();
+        EXPECT_TRUE(stop_update_check(Clock::now() + A_WHILE));
         EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
         start_update_check();
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 0);
@@ -58,10 +62,6 @@ TEST(UpdateThread, ChecksOncePerProcessHoweverManyWindowsOpen) {
     }));
 }
 
-// The stop waits at most UPDATE_STOP_WAIT for the check and then gives up on
-// it; returning sooner therefore means it ended the check. Ending a transfer
-// takes a wake-up and a few system calls, a thousandth of that bound, so even
-// a machine under heavy load stays far inside it.
 TEST(UpdateThread, UnloadEndsACheckThatWaitsOnTheServer) {
     EXPECT_TRUE(test::passes_in_child([] {
         CheckInAHost host;
@@ -70,18 +70,16 @@ TEST(UpdateThread, UnloadEndsACheckThatWaitsOnTheServer) {
         ASSERT_TRUE(host.list.server.wait_for_requests(1, 60s));
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
-        const auto start = Clock::now();
-        stop_update_check();
-        EXPECT_LT(Clock::now() - start, UPDATE_STOP_WAIT) << "the transfer was ended, not waited out";
+        EXPECT_TRUE(stop_update_check(Clock::now() + A_WHILE)) << "the transfer was ended, not waited out";
         EXPECT_TRUE(eventually([] { return threads_named(UPDATE_THREAD_NAME) == 0; }));
         EXPECT_EQ(latest_update(), std::nullopt);
         EXPECT_FALSE(std::filesystem::exists(host.cache));
-        stop_update_check();
+        EXPECT_TRUE(stop_update_check(Clock::now()));
     }));
 }
 
 // A name lookup that no server answers: the resolver would wait a minute, and
-// the stop must not wait with it. The same bound as above applies.
+// the stop must not wait with it.
 TEST(UpdateThread, UnloadEndsACheckStuckInANameLookup) {
     const auto passed = test::passes_with_silent_name_server([](test::SilentNameServer& names) {
         CheckInAHost host;
@@ -90,23 +88,20 @@ TEST(UpdateThread, UnloadEndsACheckStuckInANameLookup) {
         start_update_check();
         ASSERT_TRUE(names.wait_for_query(60s));
 
-        const auto start = Clock::now();
-        stop_update_check();
-        // Returning within the bound, the stop has joined the check's thread.
-        // The lookup's own thread, which libcurl started and which carries
-        // the name of the thread that started it, lives on until the
-        // resolver gives up; it runs none of our code.
-        EXPECT_LT(Clock::now() - start, UPDATE_STOP_WAIT) << "the lookup was left behind, not waited out";
+        // The stop joins the check's thread. The lookup's own thread, which
+        // libcurl started and which carries the name of the thread that
+        // started it, lives on until the resolver gives up; it runs none of
+        // our code.
+        EXPECT_TRUE(stop_update_check(Clock::now() + A_WHILE)) << "the lookup was left behind, not waited out";
         EXPECT_EQ(latest_update(), std::nullopt);
     });
     QB_SKIP_UNLESS_PERMITTED(passed, "this system does not let a test make a network namespace");
     EXPECT_TRUE(*passed);
 }
 
-// A check held where no stop reaches it. The unload waits its bound and no
-// longer, and leaves the thread running in a library that now stays loaded.
-// The upper bound only has to tell "gave up" from "waited for the thread",
-// which is held until the test lets it go, so it is generous.
+// A check held where no stop reaches it, as one the system does not run: the
+// unload waits until its deadline and no longer, and leaves the thread
+// running in a library that now stays loaded.
 TEST(UpdateThread, UnloadWaitsOnlyItsBoundForACheckItCannotEnd) {
     EXPECT_TRUE(test::passes_in_child([] {
         CheckInAHost host;
@@ -115,11 +110,7 @@ TEST(UpdateThread, UnloadWaitsOnlyItsBoundForACheckItCannotEnd) {
         start_update_check();
         ASSERT_TRUE(test::wait_for_held_check(60s));
 
-        const auto start = Clock::now();
-        stop_update_check();
-        const auto waited = Clock::now() - start;
-        EXPECT_GE(waited, UPDATE_STOP_WAIT);
-        EXPECT_LT(waited, UPDATE_STOP_WAIT + 20s);
+        EXPECT_FALSE(stop_update_check(Clock::now() + 50ms));
         EXPECT_EQ(threads_named(UPDATE_THREAD_NAME), 1);
 
         // Let go, the thread finds the stop raised and ends without asking.

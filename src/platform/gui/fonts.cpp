@@ -10,10 +10,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/framework/library_thread.h"
 #include "platform/framework/thread_name.h"
 #include "platform/gui/toolkit_lock.h"
 
@@ -27,15 +27,15 @@ const ImWchar GLYPH_RANGES[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2190, 0x2193, 
 
 // The toolkit's own font, decompressed once from the copy compiled into it.
 std::span<const std::uint8_t> builtin_ttf() {
-    static const std::vector<std::uint8_t> bytes = [] {
+    static fw::UsedByLibraryThreads<const std::vector<std::uint8_t>> bytes([] {
         std::lock_guard toolkit(toolkit_mutex());
         ImFontAtlas scratch;
         scratch.AddFontDefault();
         const ImFontConfig& cfg = scratch.ConfigData.back();
         const auto* data = static_cast<const std::uint8_t*>(cfg.FontData);
         return std::vector<std::uint8_t>(data, data + cfg.FontDataSize);
-    }();
-    return bytes;
+    }());
+    return bytes.get();
 }
 
 // The toolkit's own font is drawn for pixel heights of 13.
@@ -223,8 +223,8 @@ class RasterCache {
 };
 
 RasterCache& raster_cache() {
-    static RasterCache cache;
-    return cache;
+    static fw::UsedByLibraryThreads<RasterCache> cache;
+    return cache.get();
 }
 
 std::atomic<std::uint64_t> g_unannounced{0};
@@ -243,82 +243,81 @@ class BackgroundRaster;
 // editor makes nothing of the toolkit when it is told to stop.
 std::atomic<BackgroundRaster*> g_background{nullptr};
 
+// Whether the set is in the process's rasters once this returns, on a
+// raster thread that looks at `stop` between the faces and sizes it renders.
+bool rasterise_ahead(const FontDefinitions& defs, const std::set<Key>& wanted, const std::atomic<bool>& stop) {
+    if (stop.load()) return false;
+    const std::string key = raster_key(defs, wanted);
+    if (raster_cache().find(key)) return true;
+    std::shared_ptr<Raster> made = make_raster(defs, wanted, &stop);
+    if (!made) return false;
+    raster_cache().publish(key, std::move(made));
+    return true;
+}
+
+void run_raster_thread(const FontDefinitions& defs, const std::set<Key>& wanted, const std::function<void()>& also,
+                       const std::atomic<bool>& stop) {
+    fw::name_current_thread(RASTER_THREAD_NAME);
+    RasterThreadScope raster_thread(stop);
+    try {
+        // What a window's font atlas starts from, then the set.
+        if (!rasterise_ahead(FontDefinitions::toolkit_default(), {}, stop) || !rasterise_ahead(defs, wanted, stop))
+            return;
+        if (also && !stop.load()) also();
+    } catch (...) {
+        // Out of memory: the first window does it itself.
+    }
+}
+
 // The one thread that rasterises ahead. It can be stopped between the faces
 // and sizes it renders, and is, when the library is about to go: stopped, it
 // puts in nothing half made, and whatever it left undone is made by the
-// first window that needs it, or by the thread of a later start.
+// first window that needs it, or by the thread of a later start. Each start
+// has a stop flag of its own, so a thread that an unload let go stays
+// stopped whatever starts after it.
 class BackgroundRaster {
   public:
+    // Only a library unloaded or a process ended without the unload's stop
+    // finds the thread still held here.
     ~BackgroundRaster() {
         g_background.store(nullptr);
-        stop();
+        end(true, fw::LibraryThread::Clock::time_point::max());
     }
 
     void start(FontDefinitions defs, std::set<Key> wanted, std::function<void()> also) {
         std::lock_guard lock(mutex_);
-        if (started_) return;
-        started_ = true;
-        try {
-            thread_ = std::thread([this, defs = std::move(defs), wanted = std::move(wanted), also = std::move(also)] {
-                run(defs, wanted, also);
-            });
-        } catch (...) {
-            // No thread: the first window rasterises them itself.
-            started_ = false;
-        }
+        if (stop_) return;
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        // Without a thread the first window rasterises them itself.
+        if (thread_.start([stop, defs = std::move(defs), wanted = std::move(wanted), also = std::move(also)] {
+                run_raster_thread(defs, wanted, also, *stop);
+            }))
+            stop_ = std::move(stop);
     }
 
-    // Returns once the thread is done; with `cut_short`, asks it to stop
-    // first, and a later start runs it again. The flag is raised before the
-    // lock, which a caller already waiting for the thread holds.
-    void end(bool cut_short) {
-        if (cut_short) {
-            stop_.store(true);
-            stop_.notify_all();
-        }
+    // Whether the thread has ended by the deadline; with `cut_short`, asks it
+    // to stop first, and a later start runs it again.
+    bool end(bool cut_short, fw::LibraryThread::Clock::time_point deadline) {
         std::lock_guard lock(mutex_);
-        if (thread_.joinable()) thread_.join();
-        if (cut_short) {
-            stop_.store(false);
-            started_ = false;
+        if (cut_short && stop_) {
+            stop_->store(true);
+            stop_->notify_all();
         }
+        const bool ended = thread_.end_by(deadline);
+        if (cut_short) stop_.reset();
+        return ended;
     }
-    void stop() { end(true); }
-    void wait() { end(false); }
 
   private:
-    void run(const FontDefinitions& defs, const std::set<Key>& wanted, const std::function<void()>& also) {
-        fw::name_current_thread(RASTER_THREAD_NAME);
-        RasterThreadScope raster_thread(stop_);
-        // Whether the set is in the process's rasters once this returns.
-        auto rasterise = [this](const FontDefinitions& set_defs, const std::set<Key>& set_wanted) {
-            if (stop_.load()) return false;
-            const std::string key = raster_key(set_defs, set_wanted);
-            if (raster_cache().find(key)) return true;
-            std::shared_ptr<Raster> made = make_raster(set_defs, set_wanted, &stop_);
-            if (!made) return false;
-            raster_cache().publish(key, std::move(made));
-            return true;
-        };
-        try {
-            // What a window's font atlas starts from, then the set.
-            if (!rasterise(FontDefinitions::toolkit_default(), {}) || !rasterise(defs, wanted)) return;
-            if (also && !stop_.load()) also();
-        } catch (...) {
-            // Out of memory: the first window does it itself.
-        }
-    }
-
     std::mutex mutex_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    bool started_ = false;
+    fw::LibraryThread thread_;
+    // The flag of the thread in force, if one was started.
+    std::shared_ptr<std::atomic<bool>> stop_;
 };
 
 BackgroundRaster& background_raster() {
     // What the thread uses outlives it: made first.
     raster_cache();
-    toolkit_mutex();
     builtin_ttf();
     static BackgroundRaster background;
     g_background.store(&background);
@@ -354,11 +353,13 @@ void FontAtlas::prepare_in_background(FontDefinitions definitions, std::span<con
 }
 
 void FontAtlas::wait_for_background() {
-    if (BackgroundRaster* background = g_background.load()) background->wait();
+    if (BackgroundRaster* background = g_background.load())
+        background->end(false, fw::LibraryThread::Clock::time_point::max());
 }
 
-void FontAtlas::stop_background() {
-    if (BackgroundRaster* background = g_background.load()) background->stop();
+bool FontAtlas::stop_background(std::chrono::steady_clock::time_point deadline) {
+    BackgroundRaster* background = g_background.load();
+    return !background || background->end(true, deadline);
 }
 
 std::uint64_t FontAtlas::rasterisations() { return g_rasterisations.load(std::memory_order_relaxed); }

@@ -11,6 +11,7 @@
 // the atlas of glyphs, is made once per process for a font set and a set of
 // sizes, and every window with the same ones shares it; each window still
 // has its own toolkit context and uploads the atlas into its own texture.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -126,11 +127,15 @@ class FontAtlas {
                                       std::function<void()> also = {});
     // Returns once that rasterising is done (at once when none was started).
     static void wait_for_background();
-    // Stops it between two faces or sizes, or before `also`, and returns once
-    // the thread has ended. It leaves nothing half made; what it did not do
-    // is made by the first window that needs it, or by the thread of the
-    // next call to prepare_in_background, which starts it again.
-    static void stop_background();
+    // Stops it between two faces or sizes, or before `also`, and waits for
+    // the thread to end until the deadline at the most. It leaves nothing
+    // half made; what it did not do is made by the first window that needs
+    // it, or by the thread of the next call to prepare_in_background, which
+    // starts it again. True when the thread has ended, or none ran; false
+    // when the system did not run it to the stop in time: it is then left to
+    // end by itself, and the library that holds this code stays loaded for
+    // the rest of the process.
+    static bool stop_background(std::chrono::steady_clock::time_point deadline);
     // Atlases rasterised in this process so far, on any thread.
     static std::uint64_t rasterisations();
 
