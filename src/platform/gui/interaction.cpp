@@ -10,6 +10,21 @@ namespace {
 
 float distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+bool is_primary_press(const fw::InputEvent& e) {
+    return e.kind == fw::InputEvent::Kind::Button && e.pressed && e.button == fw::PointerButton::Primary;
+}
+
+bool ends_a_press(const fw::InputEvent& e) {
+    return (e.kind == fw::InputEvent::Kind::Button && !e.pressed && e.button == fw::PointerButton::Primary) ||
+           (e.kind == fw::InputEvent::Kind::ButtonCancelled && e.button == fw::PointerButton::Primary);
+}
+
+// Space or Enter going down, not repeated: a click on the focused control.
+bool is_activation(const fw::InputEvent& e) {
+    return e.kind == fw::InputEvent::Kind::Key && e.pressed && !e.repeat &&
+           (e.key == fw::Key::Space || e.key == fw::Key::Enter);
+}
+
 }  // namespace
 
 // 0 stands for "no control", so no text may hash to it.
@@ -101,25 +116,6 @@ void Interaction::on_key(const fw::InputEvent& e) {
         case fw::Key::Escape: focus_id_ = 0; break;
     }
 }
-
-namespace {
-
-bool is_primary_press(const fw::InputEvent& e) {
-    return e.kind == fw::InputEvent::Kind::Button && e.pressed && e.button == fw::PointerButton::Primary;
-}
-
-bool ends_a_press(const fw::InputEvent& e) {
-    return (e.kind == fw::InputEvent::Kind::Button && !e.pressed && e.button == fw::PointerButton::Primary) ||
-           (e.kind == fw::InputEvent::Kind::ButtonCancelled && e.button == fw::PointerButton::Primary);
-}
-
-// Space or Enter going down, not repeated: a click on the focused control.
-bool is_activation(const fw::InputEvent& e) {
-    return e.kind == fw::InputEvent::Kind::Key && e.pressed && !e.repeat &&
-           (e.key == fw::Key::Space || e.key == fw::Key::Enter);
-}
-
-}  // namespace
 
 std::size_t Interaction::begin_frame(std::span<const fw::InputEvent> events, double time) {
     time_ = time;
